@@ -1,0 +1,50 @@
+#include "Error_Code.h"
+
+#include "qv_Utils.h"
+
+#include <cstdio>
+
+namespace {
+std::string Flag_Line(int Number, bool Active) {
+    char Head[16];
+    std::snprintf(Head, sizeof Head, "E%03d:      ", Number);
+    return Active ? std::string(Head) + "active" : std::string(Head);
+}
+} // namespace
+
+void Error_Decoder::Get_Error_List(Decode_View& View) {
+    Alarm_Low_Str_ = View.Low_Input_Text();
+    Alarm_High_Str_ = View.High_Input_Text();
+    if (!Check_Input()) {
+        View.Set_Status_Text("Invalid Input!");
+        return;
+    }
+    Build_Flag_List(0, Alarm_Low_);
+    Show_Flag_List(View, 0);
+    Build_Flag_List(1, Alarm_High_);
+    Show_Flag_List(View, 1);
+    View.Set_Status_Text(" ");
+}
+
+bool Error_Decoder::Check_Input() {
+    // Both fields are converted even when the first fails, so each keeps its own verdict.
+    bool Result = true;
+    if (!Alarm_Low_Str_.empty() && !Digits_To_Int64(Alarm_Low_Str_, Alarm_Low_))
+        Result = false;
+    if (!Alarm_High_Str_.empty() && !Digits_To_Int64(Alarm_High_Str_, Alarm_High_))
+        Result = false;
+    return Result;
+}
+
+void Error_Decoder::Build_Flag_List(int Word_Index, std::int64_t Value) {
+    Bit_Str_ = Int64_To_Bin_Str(Flags_Per_Word, Value);
+    for (int K = 1; K <= Flags_Per_Word; ++K) {
+        const bool Active = Bit_Str_[static_cast<std::size_t>(Flags_Per_Word - K)] == '1';
+        Flag_Lines_[static_cast<std::size_t>(K)] = Flag_Line(Flags_Per_Word * Word_Index + K, Active);
+    }
+}
+
+void Error_Decoder::Show_Flag_List(Decode_View& View, int Word_Index) const {
+    View.Set_Bit_Text(Word_Index, Bit_Str_);
+    View.Replace_Flag_Lines(Word_Index, std::span(Flag_Lines_).subspan(1));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// What the decoder needs from the decode window. Word index 0 is the alarm word,
+// 1 the extended alarm word.
+class Decode_View {
+public:
+    virtual ~Decode_View() = default;
+    virtual std::string Low_Input_Text() const = 0;
+    virtual std::string High_Input_Text() const = 0;
+    virtual void Set_Bit_Text(int Word_Index, const std::string& Bits) = 0;
+    virtual void Replace_Flag_Lines(int Word_Index, std::span<const std::string> Lines) = 0;
+    virtual void Set_Status_Text(const std::string& Status) = 0;
+};
+
+// The decode request and the values it keeps between requests.
+class Error_Decoder {
+public:
+    static constexpr int Flags_Per_Word = 32;
+
+    void Get_Error_List(Decode_View& View);
+
+    bool Check_Input();
+    void Build_Flag_List(int Word_Index, std::int64_t Value);
+    void Show_Flag_List(Decode_View& View, int Word_Index) const;
+
+    const std::string& Bit_Str() const { return Bit_Str_; }
+    // Index 0 is never written; 1 to 32 hold the lines of the word built last.
+    const std::array<std::string, Flags_Per_Word + 1>& Flag_Lines() const { return Flag_Lines_; }
+    std::int64_t Alarm_Low() const { return Alarm_Low_; }
+    std::int64_t Alarm_High() const { return Alarm_High_; }
+
+private:
+    std::string Bit_Str_;
+    std::array<std::string, Flags_Per_Word + 1> Flag_Lines_{};
+    std::string Alarm_Low_Str_;
+    std::string Alarm_High_Str_;
+    std::int64_t Alarm_Low_ = 0;
+    std::int64_t Alarm_High_ = 0;
+};
