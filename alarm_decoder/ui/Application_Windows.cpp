@@ -1,0 +1,36 @@
+#include "Application_Windows.h"
+
+#include "Form_Layout.h"
+#include "Help_Page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStyle>
+#include <QStyleFactory>
+
+void Prepare_Application(QApplication& App, const QString& Title) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    Install_Font_Substitutes();
+    // The application name, not the display name: Qt would append a display name to every
+    // window caption.
+    App.setApplicationName(Title);
+    App.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon_32.xpm")));
+}
+
+Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printer)
+    : Frame(Title), Decode_Error_Form(Frame, Decoder), AboutBox(Decode_Error_Form),
+      Help_Form(Decode_Error_Form, Frame, Help_Lines, Printer),
+      Start_Dir(QDir::toNativeSeparators(QDir::currentPath())) {
+    Decode_Error_Form.Attach(AboutBox, Help_Form, Start_Dir);
+}
+
+int Run_Alarm_Decoder(int Argc, char** Argv) {
+    QApplication App(Argc, Argv);
+    const QString Title = Application_Title(QApplication::applicationFilePath());
+    Prepare_Application(App, Title);
+    Default_Printer_Sink Printer;
+    Application_Windows Windows(Title, Printer);
+    Windows.Decode_Error_Form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "App_Frame.h"
+#include "Error_Code.h"
+#include "TAboutBox.h"
+#include "TDecode_Error_Form.h"
+#include "THelp_Form.h"
+#include "qv_Help_Box.h"
+
+class QApplication;
+
+// Gives the whole application the classic control look, the font substitutes and its title.
+void Prepare_Application(QApplication& App, const QString& Title);
+
+// The program's state and its three windows, created in start-up order: the decode window
+// first, as it owns the others, then the About box and the help window, then the start
+// directory is recorded.
+class Application_Windows {
+public:
+    Application_Windows(const QString& Title, Page_Sink& Printer);
+
+    App_Frame Frame;
+    Error_Decoder Decoder;
+    Help_Store Help_Lines;
+    TDecode_Error_Form Decode_Error_Form;
+    TAboutBox AboutBox;
+    THelp_Form Help_Form;
+    const QString Start_Dir;
+};
+
+// Runs the program until its main window is closed.
+int Run_Alarm_Decoder(int Argc, char** Argv);

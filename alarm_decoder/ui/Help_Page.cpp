@@ -1,0 +1,61 @@
+#include "Help_Page.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace {
+constexpr int List_Frame = 2;
+} // namespace
+
+QImage Render_Help_Page(const Help_Page_Layout& Layout, const QStringList& Rows) {
+    QImage Page(Layout.Client, QImage::Format_RGB32);
+    Page.fill(Layout.Palette.color(QPalette::Window));
+    QPainter Painter(&Page);
+
+    QStyleOptionFrame Frame;
+    Frame.rect = Layout.List;
+    Frame.palette = Layout.Palette;
+    Frame.state = QStyle::State_Sunken | QStyle::State_Enabled;
+    Frame.lineWidth = List_Frame;
+    Frame.frameShape = QFrame::StyledPanel;
+    const QRect Inner = Layout.List.adjusted(List_Frame, List_Frame, -List_Frame, -List_Frame);
+    Painter.fillRect(Inner, Layout.Palette.color(QPalette::Base));
+    QApplication::style()->drawPrimitive(QStyle::PE_Frame, &Frame, &Painter);
+
+    Painter.setClipRect(Inner);
+    Painter.setFont(Layout.List_Font);
+    Painter.setPen(Layout.Palette.color(QPalette::Text));
+    const QFontMetrics Metrics(Layout.List_Font);
+    const int Baseline = (Layout.Row_Height - Metrics.height()) / 2 + Metrics.ascent();
+    for (qsizetype Row = 0; Row < Rows.size(); ++Row) {
+        const int Top = static_cast<int>(Row) * Layout.Row_Height;
+        if (Top >= Inner.height())
+            break;
+        QString Text = Rows[Row];
+        Text.replace(u'\t', u' ');
+        Painter.drawText(Inner.left() + 2, Inner.top() + Top + Baseline, Text);
+    }
+    return Page;
+}
+
+void Default_Printer_Sink::Print_Page(const QImage& Page, qreal Screen_Ppi) {
+    const QPrinterInfo Info = QPrinterInfo::defaultPrinter();
+    if (Info.isNull())
+        throw Printer_Error("There is no default printer currently selected");
+    QPrinter Printer(Info, QPrinter::HighResolution);
+    if (!Printer.isValid())
+        throw Printer_Error("Printer selected is not valid");
+    Printer.setDocName(QString());
+    Printer.setFullPage(false);
+    QPainter Painter;
+    if (!Painter.begin(&Printer))
+        throw Printer_Error("Printer selected is not valid");
+    const qreal Scale = Printer.resolution() / Screen_Ppi;
+    Painter.drawImage(QRectF(0, 0, Page.width() * Scale, Page.height() * Scale), Page);
+    if (!Painter.end() || Printer.printerState() == QPrinter::Error)
+        throw Printer_Error("Printing on \"" + Info.printerName().toStdString() + "\" failed");
+}

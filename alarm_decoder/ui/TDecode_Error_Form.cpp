@@ -1,0 +1,117 @@
+#include "TDecode_Error_Form.h"
+
+#include "App_Frame.h"
+#include "Form_Layout.h"
+#include "TAboutBox.h"
+#include "THelp_Form.h"
+#include "ui_TDecode_Error_Form.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace {
+constexpr Form_Design Design{96, 13};
+const char* const Copyright_Line = "Copyright (C) 2026 The Alarm Decoder developers";
+const char* const Software_Line = "Built with C++20 and Qt 6 Widgets";
+} // namespace
+
+TDecode_Error_Form::TDecode_Error_Form(App_Frame& Frame, Error_Decoder& Decoder)
+    : Ui_(std::make_unique<Ui::TDecode_Error_Form>()), Frame_(Frame), Decoder_(Decoder) {
+    Ui_->setupUi(this);
+    Prepare_Form(*this, *Ui_->Client, Design, screen()->logicalDotsPerInch());
+    Assign_Access_Letters(*Ui_->MainMenu1);
+    // The client area is fixed; the frame adds only the menu bar above it.
+    setFixedSize(Ui_->Client->width(), Ui_->Client->height() + menuBar()->sizeHint().height());
+    move(530, 0);
+
+    connect(Ui_->Button1, &QPushButton::clicked, this, &TDecode_Error_Form::Button_Click);
+    connect(Ui_->Exit1, &QAction::triggered, this, &TDecode_Error_Form::Exit_Click);
+    connect(Ui_->Ostrel_Help, &QAction::triggered, this, &TDecode_Error_Form::Help_Click);
+    connect(Ui_->About1, &QAction::triggered, this, &TDecode_Error_Form::About_Click);
+    Ui_->Button1->installEventFilter(this);
+
+    Ui_->E_Code_low32->setFocus(Qt::TabFocusReason);
+    Ui_->E_Code_low32->selectAll();
+}
+
+TDecode_Error_Form::~TDecode_Error_Form() = default;
+
+void TDecode_Error_Form::Attach(TAboutBox& About_Box, THelp_Form& Help_Form,
+                                const QString& Start_Dir) {
+    About_Box_ = &About_Box;
+    Help_Form_ = &Help_Form;
+    Start_Dir_ = Start_Dir;
+}
+
+std::string TDecode_Error_Form::Low_Input_Text() const {
+    return Ui_->E_Code_low32->text().toStdString();
+}
+
+std::string TDecode_Error_Form::High_Input_Text() const {
+    return Ui_->E_Code_high32->text().toStdString();
+}
+
+void TDecode_Error_Form::Set_Bit_Text(int Word_Index, const std::string& Bits) {
+    (Word_Index == 0 ? Ui_->E_32bit_low : Ui_->E_32bit_high)->setText(QString::fromStdString(Bits));
+}
+
+void TDecode_Error_Form::Replace_Flag_Lines(int Word_Index, std::span<const std::string> Lines) {
+    QListWidget* List = Word_Index == 0 ? Ui_->Error_Box_low : Ui_->Error_Box_high;
+    QStringList Items;
+    Items.reserve(static_cast<qsizetype>(Lines.size()));
+    for (const std::string& Line : Lines)
+        Items.append(QString::fromStdString(Line));
+    List->clear();
+    List->addItems(Items);
+}
+
+void TDecode_Error_Form::Set_Status_Text(const std::string& Status) {
+    Ui_->E_message->setText(QString::fromStdString(Status));
+}
+
+void TDecode_Error_Form::Bring_To_Front() {
+    show();
+    raise();
+    activateWindow();
+}
+
+QString TDecode_Error_Form::Help_File_Path() const {
+    return Start_Dir_ + QDir::separator() + QStringLiteral("HelpStr_01.txt");
+}
+
+void TDecode_Error_Form::Button_Click() {
+    Frame_.Guard(this, [this] { Decoder_.Get_Error_List(*this); });
+}
+
+void TDecode_Error_Form::Exit_Click() {
+    Frame_.Guard(this, [this] { close(); });
+}
+
+void TDecode_Error_Form::Help_Click() {
+    Frame_.Guard(this, [this] {
+        if (Help_Form_ != nullptr)
+            Help_Form_->Show_Help_File(false, *this, Help_File_Path());
+    });
+}
+
+void TDecode_Error_Form::About_Click() {
+    Frame_.Guard(this, [this] {
+        if (About_Box_ != nullptr)
+            About_Box_->Show_About(QStringLiteral("OSTREL Errormessage Decoder"), QString(),
+                                   QString::fromUtf8(Copyright_Line),
+                                   QString::fromUtf8(Software_Line));
+    });
+}
+
+bool TDecode_Error_Form::eventFilter(QObject* Watched, QEvent* Event) {
+    // Enter presses the focused button only without Shift, Ctrl or Alt.
+    if (Watched == Ui_->Button1 && Event->type() == QEvent::KeyPress) {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        const bool Enter = Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter;
+        const auto Blocking = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+        if (Enter && (Key->modifiers() & Blocking))
+            return true;
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}

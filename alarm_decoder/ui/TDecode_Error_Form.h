@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Error_Code.h"
+#include "qv_Help_Box.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class App_Frame;
+class TAboutBox;
+class THelp_Form;
+
+namespace Ui {
+class TDecode_Error_Form;
+}
+
+// The main window: two input fields, the decode button, the status field and one column of
+// bits and flags per alarm word.
+class TDecode_Error_Form : public QMainWindow, public Decode_View, public Front_Window {
+    Q_OBJECT
+
+public:
+    TDecode_Error_Form(App_Frame& Frame, Error_Decoder& Decoder);
+    ~TDecode_Error_Form() override;
+
+    // The About box and the help window are created after this window, which owns them.
+    void Attach(TAboutBox& About_Box, THelp_Form& Help_Form, const QString& Start_Dir);
+
+    std::string Low_Input_Text() const override;
+    std::string High_Input_Text() const override;
+    void Set_Bit_Text(int Word_Index, const std::string& Bits) override;
+    void Replace_Flag_Lines(int Word_Index, std::span<const std::string> Lines) override;
+    void Set_Status_Text(const std::string& Status) override;
+    void Bring_To_Front() override;
+
+    QString Help_File_Path() const;
+
+private:
+    void Button_Click();
+    void Exit_Click();
+    void Help_Click();
+    void About_Click();
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+    std::unique_ptr<Ui::TDecode_Error_Form> Ui_;
+    App_Frame& Frame_;
+    Error_Decoder& Decoder_;
+    TAboutBox* About_Box_ = nullptr;
+    THelp_Form* Help_Form_ = nullptr;
+    QString Start_Dir_;
+};

@@ -1,0 +1,120 @@
+#include "THelp_Form.h"
+
+#include "Ansi_Text.h"
+#include "App_Frame.h"
+#include "Form_Layout.h"
+#include "Help_Page.h"
+#include "Row_Delegate.h"
+#include "ui_THelp_Form.h"
+
+#include <QFontMetrics>
+#include <QScreen>
+
+namespace {
+constexpr Form_Design Design{96, 13};
+constexpr QSize Outer_Size{493, 509};
+constexpr int Page_Rows = 56;
+
+QString Shown_Text(const std::string& Bytes) { return QString::fromStdString(Ansi_To_Utf8(Bytes)); }
+} // namespace
+
+THelp_Form::THelp_Form(QWidget& Owner, App_Frame& Frame, Help_Store& Store, Page_Sink& Printer)
+    : QWidget(&Owner, Qt::Window), Ui_(std::make_unique<Ui::THelp_Form>()), Frame_(Frame),
+      Store_(Store), Printer_(Printer) {
+    Ui_->setupUi(this);
+    Prepare_Form(*this, *Ui_->Help_Client, Design, screen()->logicalDotsPerInch());
+    auto* Rows = static_cast<Row_Delegate*>(Ui_->Help_Box1->itemDelegate());
+    const int Units = Ui_->Help_Box1->property("Tab_Stop_Units").toInt();
+    Rows->Set_Tab_Stop_Distance(Units * QFontMetrics(Ui_->Help_Box1->font()).averageCharWidth() /
+                                4.0);
+    // Scroll bars appear once the window is smaller than what its controls cover.
+    Ui_->Help_Client->setMinimumSize(Ui_->Help_Client->childrenRect().bottomRight().x() + 1,
+                                     Ui_->Help_Client->childrenRect().bottomRight().y() + 1);
+    setGeometry(0, 0, Outer_Size.width(), Outer_Size.height());
+
+    connect(Ui_->OK_Button, &QPushButton::clicked, this, &THelp_Form::OK_Click);
+    connect(Ui_->Print_Button, &QPushButton::clicked, this, &THelp_Form::Print_Click);
+}
+
+THelp_Form::~THelp_Form() = default;
+
+void THelp_Form::Show_Help_File(bool Stay_On_Help, Front_Window& Caller, const QString& File_Name) {
+    Store_.Show_Help_File(*this, Stay_On_Help, Caller, File_Name.toStdString());
+}
+
+void THelp_Form::Set_Caption(const std::string& Caption) { setWindowTitle(Shown_Text(Caption)); }
+
+void THelp_Form::Clear_List() { Ui_->Help_Box1->clear(); }
+
+void THelp_Form::Add_Line(const std::string& Line) { Ui_->Help_Box1->addItem(Shown_Text(Line)); }
+
+void THelp_Form::Bring_To_Front() {
+    show();
+    // The layout gives the outer size; once the window manager has framed the window, the
+    // client area gives way to the frame.
+    if (!Sized_With_Frame_ && frameGeometry().size() != size()) {
+        Sized_With_Frame_ = true;
+        resize(Outer_Size - (frameGeometry().size() - size()));
+    }
+    raise();
+    activateWindow();
+}
+
+void THelp_Form::OK_Click() {
+    Frame_.Guard(this, [this] { hide(); });
+}
+
+void THelp_Form::Print_Click() {
+    Frame_.Guard(this, [this] { Print_Pages(); });
+}
+
+void THelp_Form::Print_Pages() {
+    // The window is put back whichever way printing ends.
+    struct Restore {
+        THelp_Form& Form;
+        int Client_Height;
+        int List_Height;
+        ~Restore() {
+            Form.Fill_List(0, Form.Store_.Help_Last());
+            Form.Set_Client_Height(Client_Height);
+            Form.Ui_->Help_Box1->resize(Form.Ui_->Help_Box1->width(), List_Height);
+            Form.Ui_->OK_Button->show();
+            Form.Ui_->Print_Button->show();
+        }
+    } Put_Back{*this, height(), Ui_->Help_Box1->height()};
+
+    Ui_->OK_Button->hide();
+    Ui_->Print_Button->hide();
+    const int Pages = Store_.Help_Last() > Page_Rows - 1 ? 2 : 1;
+    Set_Client_Height(Print_Client_Height);
+    Ui_->Help_Box1->resize(Ui_->Help_Box1->width(), Print_List_Height);
+
+    Help_Page_Layout Layout;
+    // The page is drawn at its full height even where the screen keeps the window lower.
+    Layout.Client = QSize(Ui_->Help_Client->width(), Print_Client_Height);
+    Layout.List = Ui_->Help_Box1->geometry();
+    Layout.List_Font = Ui_->Help_Box1->font();
+    Layout.Palette = palette();
+    Layout.Row_Height = static_cast<Row_Delegate*>(Ui_->Help_Box1->itemDelegate())->Row_Height();
+    const qreal Screen_Ppi = screen()->logicalDotsPerInch();
+
+    for (int Page = 1; Page <= Pages; ++Page) {
+        const int First = (Page - 1) * Page_Rows;
+        Fill_List(First, std::min(First + Page_Rows - 1, Help_Store::Max_Lines),
+                  QStringLiteral("Page %1").arg(Page));
+        QStringList Rows;
+        for (int Row = 0; Row < Ui_->Help_Box1->count(); ++Row)
+            Rows.append(Ui_->Help_Box1->item(Row)->text());
+        Printer_.Print_Page(Render_Help_Page(Layout, Rows), Screen_Ppi);
+    }
+}
+
+void THelp_Form::Fill_List(int First, int Last, const QString& Label) {
+    Ui_->Help_Box1->clear();
+    for (int I = First; I <= Last; ++I)
+        Add_Line(Store_.Help_Lines()[static_cast<std::size_t>(I)]);
+    if (!Label.isEmpty())
+        Ui_->Help_Box1->addItem(Label);
+}
+
+void THelp_Form::Set_Client_Height(int Height) { resize(width(), Height); }
