@@ -12,7 +12,7 @@
 
 namespace {
 constexpr Form_Design Design{96, 13};
-const char* const Copyright_Line = "Copyright (C) 2026 The Alarm Decoder developers";
+const char* const Copyright_Line = "Copyright (C) 2026 Alarm Decoder developers";
 const char* const Software_Line = "Built with C++20 and Qt 6 Widgets";
 } // namespace
 

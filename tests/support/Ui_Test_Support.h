@@ -1,0 +1,115 @@
+#pragma once
+
+#include "Application_Windows.h"
+#include "Help_Page.h"
+#include "Temp_Dir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& List, std::ostream* Out) {
+    *Out << '{' << List.join(QLatin1String("|")).toStdString() << '}';
+}
+
+inline void PrintTo(const QSize& S, std::ostream* Out) { *Out << S.width() << 'x' << S.height(); }
+inline void PrintTo(const QPoint& P, std::ostream* Out) { *Out << '(' << P.x() << ',' << P.y() << ')'; }
+inline void PrintTo(const QRect& R, std::ostream* Out) {
+    *Out << '(' << R.x() << ',' << R.y() << ' ' << R.width() << 'x' << R.height() << ')';
+}
+
+// Keeps the pages a print would send to the printer.
+struct Recording_Sink : Page_Sink {
+    std::vector<QImage> Pages;
+    qreal Screen_Ppi = 0;
+    std::function<void()> Before_Each;
+    void Print_Page(const QImage& Page, qreal Ppi) override {
+        if (Before_Each)
+            Before_Each();
+        Pages.push_back(Page);
+        Screen_Ppi = Ppi;
+    }
+};
+
+// The next modal window that opens is handed to Inspect, then closed with Escape unless
+// Inspect closed it. Watching ends after five seconds.
+class Modal_Watcher {
+public:
+    explicit Modal_Watcher(std::function<void(QWidget&)> Inspect) : Inspect_(std::move(Inspect)) {
+        Clock_.start();
+        Poll();
+    }
+    bool Seen() const { return Seen_; }
+
+private:
+    void Poll() {
+        QTimer::singleShot(10, QApplication::instance(), [this] {
+            QWidget* Modal = QApplication::activeModalWidget();
+            if (Modal != nullptr && Modal->isVisible()) {
+                Seen_ = true;
+                Inspect_(*Modal);
+                if (QApplication::activeModalWidget() == Modal)
+                    QTest::keyClick(Modal, Qt::Key_Escape);
+                return;
+            }
+            if (Clock_.elapsed() < 5000)
+                Poll();
+        });
+    }
+    std::function<void(QWidget&)> Inspect_;
+    QElapsedTimer Clock_;
+    bool Seen_ = false;
+};
+
+// The program's windows as start-up creates them, started in a fresh folder.
+struct App_Fixture {
+    Temp_Dir Dir;
+    Recording_Sink Printer;
+    QString Previous_Dir = QDir::currentPath();
+    bool Entered = QDir::setCurrent(QString::fromStdString(Dir.Path().string()));
+    Application_Windows App{QStringLiteral("Alarm"), Printer};
+
+    ~App_Fixture() { QDir::setCurrent(Previous_Dir); }
+
+    TDecode_Error_Form& Form() { return App.Decode_Error_Form; }
+    template <class W> W* Find(const char* Name) {
+        W* Found = App.Decode_Error_Form.findChild<W*>(QString::fromLatin1(Name));
+        if (Found == nullptr)
+            throw std::runtime_error(std::string("no control ") + Name);
+        return Found;
+    }
+    QLineEdit* Edit(const char* Name) { return Find<QLineEdit>(Name); }
+    QListWidget* List(const char* Name) { return Find<QListWidget>(Name); }
+
+    void Show() {
+        Form().show();
+        Form().activateWindow();
+        (void)QTest::qWaitForWindowActive(&Form());
+    }
+};
+
+inline QStringList Items(const QListWidget& List) {
+    QStringList Texts;
+    for (int Row = 0; Row < List.count(); ++Row)
+        Texts.append(List.item(Row)->text());
+    return Texts;
+}
+
+// Replaces a field's text the way a user does: select everything, then type.
+inline void Type_Into(QLineEdit* Edit, const QString& Text) {
+    QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
+    if (Text.isEmpty())
+        QTest::keyClick(Edit, Qt::Key_Delete);
+    else
+        QTest::keyClicks(Edit, Text);
+}

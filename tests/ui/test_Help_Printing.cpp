@@ -1,0 +1,131 @@
+#include "Ui_Test_Support.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Row = 17;
+// The list sits at (8, 8) with a two-pixel frame; rows start inside it.
+constexpr int Rows_Left = 10;
+constexpr int Rows_Top = 10;
+
+struct Help_Printing : ::testing::Test, App_Fixture {
+    Help_Printing() { Show(); }
+    THelp_Form& Help() { return App.Help_Form; }
+    QListWidget* Help_List() { return Help().findChild<QListWidget*>("Help_Box1"); }
+    void Load(const std::string& Bytes) {
+        Dir.Write("HelpStr_01.txt", Bytes);
+        Find<QAction>("Ostrel_Help")->trigger();
+    }
+    void Print() { QTest::mouseClick(Help().findChild<QPushButton*>("Print_Button"), Qt::LeftButton); }
+
+    // Whether a printed row holds any ink, across the list's inner width.
+    static bool Has_Ink(const QImage& Page, int Index) {
+        const QColor Base = Page.pixelColor(Rows_Left + 1, Rows_Top + 1);
+        for (int Y = Rows_Top + Index * Row; Y < Rows_Top + (Index + 1) * Row; ++Y)
+            for (int X = Rows_Left; X < 8 + 469 - 2; ++X)
+                if (Page.pixelColor(X, Y) != Base)
+                    return true;
+        return false;
+    }
+    static QString Ink(const QImage& Page) {
+        QString Pattern;
+        for (int I = 0; I < 57; ++I)
+            Pattern += Has_Ink(Page, I) ? u'#' : u'.';
+        return Pattern;
+    }
+    static QString Expected(int Text_Rows) {
+        return QString(Text_Rows, u'#') + QString(56 - Text_Rows, u'.') + u'#';
+    }
+    void Expect_Restored(int Help_Last) {
+        EXPECT_EQ(Help().frameGeometry().size(), QSize(493, 509));
+        EXPECT_EQ(Help_List()->height(), 393);
+        EXPECT_TRUE(Help().findChild<QPushButton*>("OK_Button")->isVisible());
+        EXPECT_TRUE(Help().findChild<QPushButton*>("Print_Button")->isVisible());
+        ASSERT_EQ(Help_List()->count(), Help_Last + 1);
+        EXPECT_EQ(Help_List()->item(0)->text(),
+                  QString::fromStdString(App.Help_Lines.Help_Lines()[0]));
+    }
+};
+
+TEST_F(Help_Printing, PageCountAndRowsFollowTheStore) {
+    const struct {
+        int Text_Lines;
+        std::vector<QString> Pages;
+    } Cases[] = {
+        {30, {Expected(31)}},
+        {55, {Expected(56)}},
+        {56, {Expected(56), Expected(1)}},
+        {110, {Expected(56), Expected(55) + ""}},
+    };
+    for (const auto& C : Cases) {
+        Printer.Pages.clear();
+        Load(Numbered_Lines(C.Text_Lines + 1));
+        Print();
+        ASSERT_EQ(Printer.Pages.size(), C.Pages.size()) << C.Text_Lines;
+        for (std::size_t P = 0; P < C.Pages.size(); ++P) {
+            EXPECT_EQ(Printer.Pages[P].size(), QSize(Help().width(), 1102)) << "the client area";
+            QString Want = C.Pages[P];
+            if (P == 1)
+                Want = QString(C.Text_Lines - 55, u'#') + QString(110 - C.Text_Lines, u'.') + u'#' +
+                       u'.';
+            EXPECT_EQ(Ink(Printer.Pages[P]), Want) << C.Text_Lines << " lines, page " << P + 1;
+        }
+        EXPECT_EQ(Printer.Screen_Ppi, 96);
+        Expect_Restored(C.Text_Lines);
+    }
+}
+
+TEST_F(Help_Printing, LabelRowsAndButtonsOnThePage) {
+    Load(Numbered_Lines(57));
+    Print();
+    ASSERT_EQ(Printer.Pages.size(), 2u);
+    // The buttons are hidden: below the list there is only the window's background.
+    const QImage& First = Printer.Pages[0];
+    const QColor Face = First.pixelColor(2, 2);
+    for (int Y = 8 + 986; Y < 1102; ++Y)
+        for (int X = 0; X < First.width(); ++X)
+            ASSERT_EQ(First.pixelColor(X, Y), Face) << X << "," << Y;
+    // The two labels differ in their last character only.
+    const int Label_Top = Rows_Top + 56 * Row;
+    EXPECT_NE(First.copy(0, Label_Top, 493, Row), Printer.Pages[1].copy(0, Rows_Top + 55 * Row, 493, Row));
+}
+
+TEST_F(Help_Printing, LongLinesAreCutAndTabsAreNotExpanded) {
+    Load("T\r\n" + std::string(400, 'W') + "\r\nA\tB\r\nA B\r\n");
+    Print();
+    ASSERT_EQ(Printer.Pages.size(), 1u);
+    const QImage& Page = Printer.Pages[0];
+    const QColor Face = Page.pixelColor(2, 2);
+    for (int Y = Rows_Top + Row; Y < Rows_Top + 2 * Row; ++Y)
+        for (int X = 8 + 469; X < Page.width(); ++X)
+            ASSERT_EQ(Page.pixelColor(X, Y), Face) << "ink beyond the list at " << X;
+    EXPECT_EQ(Page.copy(0, Rows_Top + 2 * Row, 493, Row), Page.copy(0, Rows_Top + 3 * Row, 493, Row));
+}
+
+TEST_F(Help_Printing, AfterAFailedLoadPrintsTheKeptStore) {
+    Load(Numbered_Lines(4));
+    std::filesystem::remove(Dir.Path() / "HelpStr_01.txt");
+    Find<QAction>("Ostrel_Help")->trigger();
+    ASSERT_EQ(App.Help_Lines.Help_Last(), 0);
+    Print();
+    ASSERT_EQ(Printer.Pages.size(), 1u);
+    EXPECT_EQ(Ink(Printer.Pages[0]), Expected(4));
+    EXPECT_EQ(Items(*Help_List()), QStringList{"L1"});
+}
+
+TEST_F(Help_Printing, FailureShowsTheErrorBoxAndPutsTheWindowBack) {
+    Load(Numbered_Lines(70));
+    Printer.Before_Each = [] { throw Printer_Error("There is no default printer currently selected"); };
+    QString Text;
+    Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
+    Print();
+    ASSERT_TRUE(Watch.Seen());
+    EXPECT_EQ(Text, "There is no default printer currently selected.");
+    EXPECT_TRUE(Printer.Pages.empty());
+    Expect_Restored(69);
+}
+
+} // namespace
