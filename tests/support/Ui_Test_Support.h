@@ -72,14 +72,14 @@ private:
 };
 
 // The program's windows as start-up creates them, started in a fresh folder.
-struct App_Fixture {
+template <class Sink> struct Basic_App_Fixture {
     Temp_Dir Dir;
-    Recording_Sink Printer;
+    Sink Printer;
     QString Previous_Dir = QDir::currentPath();
     bool Entered = QDir::setCurrent(QString::fromStdString(Dir.Path().string()));
     Application_Windows App{QStringLiteral("Alarm"), Printer};
 
-    ~App_Fixture() { QDir::setCurrent(Previous_Dir); }
+    ~Basic_App_Fixture() { QDir::setCurrent(Previous_Dir); }
 
     TDecode_Error_Form& Form() { return App.Decode_Error_Form; }
     template <class W> W* Find(const char* Name) {
@@ -97,6 +97,8 @@ struct App_Fixture {
         (void)QTest::qWaitForWindowActive(&Form());
     }
 };
+
+using App_Fixture = Basic_App_Fixture<Recording_Sink>;
 
 inline QStringList Items(const QListWidget& List) {
     QStringList Texts;

@@ -1,0 +1,136 @@
+#include "Ui_Test_Support.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* Name) {
+    const char* Value = std::getenv(Name);
+    return Value != nullptr ? Value : "";
+}
+
+int Run_Command(const std::string& Command) { return std::system(Command.c_str()); }
+
+std::string Output_Of(const std::string& Command) {
+    std::string Text;
+    if (FILE* Pipe = popen(Command.c_str(), "r")) {
+        char Buffer[512];
+        while (std::fgets(Buffer, sizeof Buffer, Pipe) != nullptr)
+            Text += Buffer;
+        pclose(Pipe);
+    }
+    return Text;
+}
+
+// Prints through the system's default destination, set up by with_cups_pdf.sh.
+struct Print_End_To_End : ::testing::Test, Basic_App_Fixture<Default_Printer_Sink> {
+    fs::path Pdf_Dir = Env("ALARM_PDF_DIR");
+    std::string Queue = Env("ALARM_PDF_QUEUE");
+
+    void SetUp() override {
+        if (Env("CUPS_SERVER").empty() || Queue.empty())
+            GTEST_SKIP() << "run through tests/print/with_cups_pdf.sh for a spooler";
+        Clear_Pdfs();
+        Show();
+    }
+
+    void Clear_Pdfs() {
+        for (const auto& Entry : fs::recursive_directory_iterator(Pdf_Dir))
+            if (Entry.path().extension() == ".pdf")
+                fs::remove(Entry.path());
+    }
+
+    std::vector<fs::path> Wait_For_Pdfs(std::size_t Count) {
+        std::vector<fs::path> Found;
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < Deadline) {
+            Found.clear();
+            for (const auto& Entry : fs::recursive_directory_iterator(Pdf_Dir))
+                if (Entry.path().extension() == ".pdf")
+                    Found.push_back(Entry.path());
+            const bool Jobs_Done = Output_Of("lpstat -o " + Queue).empty();
+            if (Found.size() >= Count && Jobs_Done)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        std::sort(Found.begin(), Found.end());
+        return Found;
+    }
+
+    void Print_File(int Text_Lines) {
+        Dir.Write("HelpStr_01.txt", Numbered_Lines(Text_Lines + 1));
+        Find<QAction>("Ostrel_Help")->trigger();
+        QTest::mouseClick(App.Help_Form.findChild<QPushButton*>("Print_Button"), Qt::LeftButton);
+    }
+
+    // The printed page at screen resolution, and where its ink lies.
+    QImage Raster(const fs::path& Pdf) {
+        const fs::path Png = Dir.Path() / "page";
+        EXPECT_EQ(Run_Command("pdftoppm -r 96 -png -singlefile '" + Pdf.string() + "' '" + Png.string() + "'"), 0);
+        return QImage(QString::fromStdString(Png.string() + ".png"));
+    }
+};
+
+QRect Ink_Box(const QImage& Page) {
+    QRect Box;
+    for (int Y = 0; Y < Page.height(); ++Y)
+        for (int X = 0; X < Page.width(); ++X)
+            if (qGray(Page.pixel(X, Y)) < 245)
+                Box |= QRect(X, Y, 1, 1);
+    return Box;
+}
+
+TEST_F(Print_End_To_End, EachPageIsAJobOfOnePageAtScreenSize) {
+    const struct {
+        int Text_Lines;
+        std::size_t Jobs;
+    } Cases[] = {{56, 2}, {30, 1}};
+    for (const auto& C : Cases) {
+        Clear_Pdfs();
+        Print_File(C.Text_Lines);
+        const auto Pdfs = Wait_For_Pdfs(C.Jobs);
+        ASSERT_EQ(Pdfs.size(), C.Jobs) << C.Text_Lines << " lines";
+        for (const auto& Pdf : Pdfs) {
+            EXPECT_NE(Output_Of("pdfinfo '" + Pdf.string() + "'").find("Pages:           1\n"),
+                      std::string::npos)
+                << Pdf;
+            const QImage Page = Raster(Pdf);
+            const QRect Ink = Ink_Box(Page);
+            // The window's client area, at its size on screen, at the printable area's corner.
+            EXPECT_NEAR(Ink.width(), App.Help_Form.width(), 3) << Pdf;
+            EXPECT_LT(Ink.left(), 96) << Pdf;
+            EXPECT_LT(Ink.top(), 96) << Pdf;
+            EXPECT_GT(Ink.height(), 900) << Pdf;
+            // The list's white inside shows at its place in the window.
+            EXPECT_GT(qGray(Page.pixel(Ink.left() + 40, Ink.top() + 400)), 250) << Pdf;
+            EXPECT_LT(qGray(Page.pixel(Ink.left() + 3, Ink.top() + 3)), 245) << Pdf;
+        }
+    }
+}
+
+TEST_F(Print_End_To_End, NoDefaultPrinterShowsTheErrorBox) {
+    ASSERT_EQ(Run_Command("lpadmin -x " + Queue), 0);
+    QString Text;
+    Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
+    Print_File(5);
+    EXPECT_TRUE(Watch.Seen());
+    EXPECT_EQ(Text, "There is no default printer currently selected.");
+    EXPECT_TRUE(App.Help_Form.findChild<QPushButton*>("Print_Button")->isVisible());
+
+    // Once the printer is back, the next print works.
+    ASSERT_EQ(Run_Command("lpadmin -p " + Queue + " -E -v " + Env("ALARM_PDF_URI") + " -P " + Env("ALARM_PDF_PPD") +
+                  " && lpadmin -d " + Queue),
+              0);
+    Print_File(5);
+    EXPECT_EQ(Wait_For_Pdfs(1).size(), 1u);
+}
+
+} // namespace
