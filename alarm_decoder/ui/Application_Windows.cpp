@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
+
 void Prepare_Application(QApplication& App, const QString& Title) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     QApplication::setPalette(QApplication::style()->standardPalette());
@@ -26,7 +28,9 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
 }
 
 int Run_Alarm_Decoder(int Argc, char** Argv) {
-    QApplication App(Argc, Argv);
+    // The program reads no command line, not even Qt's own options.
+    int Program_Only = std::min(Argc, 1);
+    QApplication App(Program_Only, Argv);
     const QString Title = Application_Title(QApplication::applicationFilePath());
     Prepare_Application(App, Title);
     Default_Printer_Sink Printer;
