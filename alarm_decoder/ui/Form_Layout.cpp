@@ -47,6 +47,7 @@ void Apply_Row_Heights(QWidget& Client, int M, int D) {
         if (Delegate == nullptr) {
             Delegate = new Row_Delegate(List);
             List->setItemDelegate(Delegate);
+            List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         }
         Delegate->Set_Row_Height(Mul_Div(Height.toInt(), M, D));
         List->setProperty("Item_Height", Delegate->Row_Height());

@@ -1,5 +1,7 @@
 #include "Help_Page.h"
 
+#include "Row_Delegate.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPrinter>
@@ -35,7 +37,7 @@ QImage Render_Help_Page(const Help_Page_Layout& Layout, const QStringList& Rows)
         const int Top = static_cast<int>(Row) * Layout.Row_Height;
         if (Top >= Inner.height())
             break;
-        QString Text = Rows[Row];
+        QString Text = Visible_Part(Rows[Row], Inner.width());
         Text.replace(u'\t', u' ');
         Painter.drawText(Inner.left() + 2, Inner.top() + Top + Baseline, Text);
     }

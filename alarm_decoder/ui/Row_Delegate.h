@@ -2,8 +2,9 @@
 
 #include <QStyledItemDelegate>
 
-// List rows of a fixed height, whatever font the system substitutes; with a tab stop
-// distance set, tabs in a row's text move to those stops.
+// List rows as a classic list box draws them: a fixed height whatever font the system
+// substitutes, text on one line from 2 pixels in, cut at the edge rather than elided, and no
+// sideways scrolling. With a tab stop distance set, tabs move to those stops.
 class Row_Delegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -22,3 +23,8 @@ private:
     int Row_Height_ = 16;
     qreal Tab_Stop_ = 0;
 };
+
+// The part of Text that can show in Width pixels: no glyph is narrower than a quarter pixel,
+// so nothing beyond four characters a pixel can reach the edge. Keeps a huge line from being
+// laid out whole for every paint.
+QString Visible_Part(const QString& Text, int Width);

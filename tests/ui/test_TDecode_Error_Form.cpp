@@ -169,7 +169,7 @@ TEST_F(Decode_Window, LayoutMatchesTheDesign) {
     Press();
     for (const char* Name : {"Error_Box_low", "Error_Box_high"}) {
         QListWidget* L = List(Name);
-        EXPECT_EQ(L->visualItemRect(L->item(0)).height(), 16) << Name;
+        EXPECT_EQ(L->visualItemRect(L->item(0)).size(), QSize(L->viewport()->width(), 16)) << Name;
         EXPECT_LE(L->visualItemRect(L->item(31)).bottom(), L->viewport()->height()) << Name;
         EXPECT_FALSE(L->verticalScrollBar()->isVisible()) << Name;
     }
