@@ -4,7 +4,9 @@
 #include "Help_Page.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 
@@ -12,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,24 +45,73 @@ void Decode_Request(benchmark::State& State) {
 }
 BENCHMARK(Decode_Request)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
-// A child process starts the program's windows and leaves as soon as the main window has
-// been painted; the parent times it from fork to exit.
-void Start_Up(benchmark::State& State, const char* Self) {
-    for (auto _ : State) {
-        const auto Begin = std::chrono::steady_clock::now();
-        const pid_t Child = fork();
-        if (Child == 0) {
-            execl(Self, Self, "--start-up-child", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int Status = 0;
-        waitpid(Child, &Status, 0);
-        const auto Seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - Begin).count();
-        if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
-            State.SkipWithError("the start-up child failed");
-        State.SetIterationTime(Seconds);
+// Loading a full help file (caption and 110 lines) into the help window.
+void Help_Load(benchmark::State& State) {
+    const std::string Name = "/tmp/alarm_bench_help_" + std::to_string(getpid()) + ".txt";
+    if (std::FILE* File = std::fopen(Name.c_str(), "wb")) {
+        for (int Line = 0; Line <= 110; ++Line)
+            std::fprintf(File, "Help line %d\twith a tab and some ordinary words\r\n", Line);
+        std::fclose(File);
     }
+    No_Printer Printer;
+    Application_Windows App(QStringLiteral("Alarm"), Printer);
+    for (auto _ : State) {
+        App.Help_Form.Show_Help_File(false, App.Decode_Error_Form, QString::fromStdString(Name));
+        QApplication::processEvents();
+    }
+    std::remove(Name.c_str());
+}
+BENCHMARK(Help_Load)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// Drawing one printed page image of 57 full rows.
+void Page_Render(benchmark::State& State) {
+    Help_Page_Layout Layout;
+    Layout.Client = QSize(485, 1102);
+    Layout.List = QRect(8, 8, 469, 986);
+    Layout.List_Font = QFont(QStringLiteral("Arial"));
+    Layout.List_Font.setPixelSize(15);
+    Layout.Palette = QApplication::palette();
+    QStringList Rows;
+    for (int Row = 0; Row < 57; ++Row)
+        Rows.append(QStringLiteral("Row %1 of a printed help page, long enough to fill the list").arg(Row));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Render_Help_Page(Layout, Rows));
+}
+BENCHMARK(Page_Render)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+struct Child_Run {
+    double Seconds;
+    long Peak_Kb;
+    bool Ok;
+};
+
+// A child process starts a main window and leaves as soon as it has been painted; the
+// parent times it from fork to exit and reads its peak memory.
+Child_Run Run_Child(const char* Self, const char* Mode) {
+    const auto Begin = std::chrono::steady_clock::now();
+    const pid_t Child = fork();
+    if (Child == 0) {
+        execl(Self, Self, Mode, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int Status = 0;
+    rusage Usage{};
+    wait4(Child, &Status, 0, &Usage);
+    const auto Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Begin).count();
+    return {Seconds, Usage.ru_maxrss, WIFEXITED(Status) && WEXITSTATUS(Status) == 0};
+}
+
+void Start_Up(benchmark::State& State, const char* Self, const char* Mode) {
+    long Peak_Kb = 0;
+    for (auto _ : State) {
+        const Child_Run Run = Run_Child(Self, Mode);
+        if (!Run.Ok)
+            State.SkipWithError("the start-up child failed");
+        State.SetIterationTime(Run.Seconds);
+        Peak_Kb = Run.Peak_Kb;
+    }
+    State.counters["peak_MB"] = static_cast<double>(Peak_Kb) / 1024.0;
 }
 
 class Painted_Watch : public QObject {
@@ -69,6 +122,21 @@ public:
         return false;
     }
 };
+
+// The floors: an empty main window of the same Qt, built by the same build, and the same
+// window showing one line of text, which is what brings up the font database.
+int Empty_Window_Child(int Argc, char** Argv, bool With_Text) {
+    QApplication App(Argc, Argv);
+    QMainWindow Window;
+    Window.resize(587, 664);
+    if (With_Text)
+        Window.setCentralWidget(new QLabel(QStringLiteral("E001:      active")));
+    Painted_Watch Watch;
+    Window.installEventFilter(&Watch);
+    Window.show();
+    QApplication::exec();
+    return 1;
+}
 
 int Start_Up_Child(int Argc, char** Argv) {
     QApplication App(Argc, Argv);
@@ -82,48 +150,82 @@ int Start_Up_Child(int Argc, char** Argv) {
     return 1; // the loop ended without a paint
 }
 
-// Keeps the median of the decode request, for the speed check.
+// Keeps the medians for the speed check, and the start-up runs for the
+// comparison with the empty windows.
 class Median_Capture : public benchmark::ConsoleReporter {
 public:
-    double Decode_Median_Us = -1;
+    Median_Capture() : ConsoleReporter(OO_Tabular) {}
+    std::map<std::string, double> Medians_Us;
+    std::map<std::string, std::pair<double, double>> Start_Ups; // ms, peak MB
     void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& R : Runs)
-            if (R.aggregate_name == "median" && R.run_name.function_name == "Decode_Request")
-                Decode_Median_Us = R.GetAdjustedRealTime();
+        for (const Run& R : Runs) {
+            const std::string& Name = R.run_name.function_name;
+            if (R.aggregate_name == "median")
+                Medians_Us[Name] = R.GetAdjustedRealTime() * (R.time_unit == benchmark::kMillisecond ? 1000 : 1);
+            if (Name.ends_with("-child"))
+                Start_Ups[Name] = {R.GetAdjustedRealTime(), R.counters.at("peak_MB")};
+        }
         ConsoleReporter::ReportRuns(Runs);
+    }
+    void Print_Start_Up_Comparison() const {
+        const auto Ours = Start_Ups.find("start-up-child");
+        if (Ours == Start_Ups.end())
+            return;
+        for (const char* Floor : {"empty-window-child", "text-window-child"}) {
+            const auto It = Start_Ups.find(Floor);
+            if (It != Start_Ups.end())
+                std::printf("start-up against %s: %.2f times the time, %+.1f MB peak memory\n",
+                            Floor, Ours->second.first / It->second.first,
+                            Ours->second.second - It->second.second);
+        }
     }
 };
 
 } // namespace
 
-// With --check-decode-median-us=N, runs the decode request alone and fails when its median
-// exceeds N microseconds.
+// The medians the program must keep, in microseconds.
+const std::map<std::string, double> Limits_Us = {
+    {"Decode_Request", 1000}, {"Help_Load", 5000}, {"Page_Render", 50000}};
+
+// With --check-limits, runs the benchmarks that have limits and fails when a median exceeds
+// its limit.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::strcmp(argv[1], "--start-up-child") == 0)
         return Start_Up_Child(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--empty-window-child") == 0)
+        return Empty_Window_Child(argc, argv, false);
+    if (argc > 1 && std::strcmp(argv[1], "--text-window-child") == 0)
+        return Empty_Window_Child(argc, argv, true);
 
-    const char* Check_Flag = "--check-decode-median-us=";
-    double Limit_Us = -1;
-    if (argc > 1 && std::strncmp(argv[1], Check_Flag, std::strlen(Check_Flag)) == 0)
-        Limit_Us = std::atof(argv[1] + std::strlen(Check_Flag));
-    else
-        benchmark::RegisterBenchmark("Start_Up_To_Painted_Window", Start_Up, argv[0])
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(10);
+    const bool Check = argc > 1 && std::strcmp(argv[1], "--check-limits") == 0;
+    if (!Check)
+        for (const char* Mode : {"--start-up-child", "--empty-window-child", "--text-window-child"})
+            benchmark::RegisterBenchmark(Mode + 2, Start_Up, argv[0], Mode)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(20);
 
     QApplication App(argc, argv);
     Prepare_Application(App, QStringLiteral("Alarm"));
-    int Bench_Argc = Limit_Us >= 0 ? 1 : argc;
+    int Bench_Argc = Check ? 1 : argc;
     benchmark::Initialize(&Bench_Argc, argv);
     Median_Capture Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
-    if (Limit_Us < 0)
+    if (!Check) {
+        Reporter.Print_Start_Up_Comparison();
         return 0;
-    std::printf("decode request median: %.1f us (limit %.0f us)\n", Reporter.Decode_Median_Us,
-                Limit_Us);
-    return Reporter.Decode_Median_Us >= 0 && Reporter.Decode_Median_Us <= Limit_Us ? 0 : 1;
+    }
+    bool Within = true;
+    for (const auto& [Name, Limit] : Limits_Us) {
+        const auto Found = Reporter.Medians_Us.find(Name);
+        const double Median = Found == Reporter.Medians_Us.end() ? -1 : Found->second;
+        const bool Ok = Median >= 0 && Median <= Limit;
+        std::printf("%-15s median %9.1f us, limit %7.0f us: %s\n", Name.c_str(), Median, Limit,
+                    Ok ? "ok" : "TOO SLOW");
+        Within = Within && Ok;
+    }
+    return Within ? 0 : 1;
 }
