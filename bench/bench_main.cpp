@@ -1,7 +1,7 @@
 // Speed of the program as a user meets it: a decode request through the real window, and
 // the time from starting a process to its main window being painted.
 #include "Application_Windows.h"
-#include "Help_Page.h"
+#include "Default_Printer_Sink.h"
 
 #include <QApplication>
 #include <QLabel>

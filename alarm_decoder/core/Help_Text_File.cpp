@@ -34,32 +34,51 @@ int Help_Text_File::Peek() {
     return static_cast<unsigned char>(Buffer_[Pos_]);
 }
 
-int Help_Text_File::Next() {
-    const int C = Peek();
-    if (C != End_Of_File)
-        ++Pos_;
-    return C;
-}
-
 std::string Help_Text_File::Read_Line() {
     std::string Line;
-    for (;;) {
-        const int C = Next();
-        if (C == End_Of_File || C == '\n')
+    while (Peek() != End_Of_File) {
+        // Take the plain run up to the next byte that matters in one go: lines may be huge.
+        const char* Begin = Buffer_.data() + Pos_;
+        const char* End = Buffer_.data() + Filled_;
+        const char* Stop = First_Special(Begin, End);
+        Line.append(Begin, Stop);
+        Pos_ += static_cast<std::size_t>(Stop - Begin);
+        if (Stop == End)
+            continue;
+        const char C = *Stop;
+        ++Pos_;
+        if (C == '\n')
             return Line;
         if (C == Ctrl_Z) {
-            for (int Rest = Next(); Rest != End_Of_File && Rest != '\n'; Rest = Next()) {
-            }
+            Skip_Past_Line_End();
             return Line;
         }
-        if (C == '\r') {
-            if (Peek() == '\n') {
-                Next();
-                return Line;
-            }
-            continue;
+        if (Peek() == '\n') { // CR LF; a lone CR is dropped
+            ++Pos_;
+            return Line;
         }
-        Line.push_back(static_cast<char>(C));
+    }
+    return Line;
+}
+
+const char* Help_Text_File::First_Special(const char* Begin, const char* End) {
+    const auto Find = [](const char* From, const char* To, char C) {
+        const void* Hit = std::memchr(From, C, static_cast<std::size_t>(To - From));
+        return Hit != nullptr ? static_cast<const char*>(Hit) : To;
+    };
+    const char* Stop = Find(Begin, End, '\n');
+    Stop = Find(Begin, Stop, '\r');
+    return Find(Begin, Stop, Ctrl_Z);
+}
+
+void Help_Text_File::Skip_Past_Line_End() {
+    while (Peek() != End_Of_File) {
+        const void* Hit = std::memchr(Buffer_.data() + Pos_, '\n', Filled_ - Pos_);
+        if (Hit != nullptr) {
+            Pos_ = static_cast<std::size_t>(static_cast<const char*>(Hit) - Buffer_.data()) + 1;
+            return;
+        }
+        Pos_ = Filled_;
     }
 }
 

@@ -32,7 +32,8 @@ private:
     static constexpr int End_Of_File = -1;
 
     int Peek();
-    int Next();
+    static const char* First_Special(const char* Begin, const char* End);
+    void Skip_Past_Line_End();
 
     std::unique_ptr<std::FILE, Closer> File_;
     std::string Name_;

@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -42,22 +40,4 @@ QImage Render_Help_Page(const Help_Page_Layout& Layout, const QStringList& Rows)
         Painter.drawText(Inner.left() + 2, Inner.top() + Top + Baseline, Text);
     }
     return Page;
-}
-
-void Default_Printer_Sink::Print_Page(const QImage& Page, qreal Screen_Ppi) {
-    const QPrinterInfo Info = QPrinterInfo::defaultPrinter();
-    if (Info.isNull())
-        throw Printer_Error("There is no default printer currently selected");
-    QPrinter Printer(Info, QPrinter::HighResolution);
-    if (!Printer.isValid())
-        throw Printer_Error("Printer selected is not valid");
-    Printer.setDocName(QString());
-    Printer.setFullPage(false);
-    QPainter Painter;
-    if (!Painter.begin(&Printer))
-        throw Printer_Error("Printer selected is not valid");
-    const qreal Scale = Printer.resolution() / Screen_Ppi;
-    Painter.drawImage(QRectF(0, 0, Page.width() * Scale, Page.height() * Scale), Page);
-    if (!Painter.end() || Printer.printerState() == QPrinter::Error)
-        throw Printer_Error("Printing on \"" + Info.printerName().toStdString() + "\" failed");
 }

@@ -22,12 +22,6 @@ public:
     virtual void Print_Page(const QImage& Page, qreal Screen_Ppi) = 0;
 };
 
-// Each page becomes one job of one page on the system's default printer.
-class Default_Printer_Sink : public Page_Sink {
-public:
-    void Print_Page(const QImage& Page, qreal Screen_Ppi) override;
-};
-
 // What a printed page shows: the help window's client area with only its list in it.
 struct Help_Page_Layout {
     QSize Client;

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,8 +31,20 @@ std::string Output_Of(const std::string& Command) {
     return Text;
 }
 
+// The default printer, which loses its queue just before the second page of a print.
+struct Queue_Removing_Sink : Page_Sink {
+    Default_Printer_Sink Printer;
+    int Pages = 0;
+    bool Remove = false;
+    void Print_Page(const QImage& Page, qreal Screen_Ppi) override {
+        if (Remove && ++Pages == 2)
+            Run_Command("lpadmin -x " + Env("ALARM_PDF_QUEUE"));
+        Printer.Print_Page(Page, Screen_Ppi);
+    }
+};
+
 // Prints through the system's default destination, set up by with_cups_pdf.sh.
-struct Print_End_To_End : ::testing::Test, Basic_App_Fixture<Default_Printer_Sink> {
+struct Print_End_To_End : ::testing::Test, Basic_App_Fixture<Queue_Removing_Sink> {
     fs::path Pdf_Dir = Env("ALARM_PDF_DIR");
     std::string Queue = Env("ALARM_PDF_QUEUE");
 
@@ -116,21 +129,61 @@ TEST_F(Print_End_To_End, EachPageIsAJobOfOnePageAtScreenSize) {
     }
 }
 
-TEST_F(Print_End_To_End, NoDefaultPrinterShowsTheErrorBox) {
-    ASSERT_EQ(Run_Command("lpadmin -x " + Queue), 0);
+// Failures come as the error box; the window is put back and the next print works.
+struct Print_Failure : Print_End_To_End {
+    std::string Add_Queue() const {
+        return "lpadmin -p " + Queue + " -E -v " + Env("ALARM_PDF_URI") + " -P " +
+               Env("ALARM_PDF_PPD") + " && lpadmin -d " + Queue;
+    }
+
+    void Expect_Error_Then_Recovery(const std::string& Break, const QString& Message,
+                                    const std::string& Mend, int Text_Lines = 5) {
+        ASSERT_EQ(Run_Command(Break), 0) << Break;
+        QString Text;
+        Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
+        Print_File(Text_Lines);
+        EXPECT_TRUE(Watch.Seen()) << Break;
+        EXPECT_TRUE(Text.contains(Message)) << Text.toStdString();
+        EXPECT_TRUE(App.Help_Form.findChild<QPushButton*>("Print_Button")->isVisible());
+        EXPECT_EQ(App.Help_Form.frameGeometry().height(), 509);
+        EXPECT_EQ(App.Help_Form.findChild<QListWidget*>("Help_Box1")->count(), Text_Lines + 1);
+        ASSERT_EQ(Run_Command(Mend), 0) << Mend;
+        Wait_For_Pdfs(0);
+        Clear_Pdfs();
+        Print_File(Text_Lines);
+        const std::size_t Pages = Text_Lines > 55 ? 2 : 1;
+        EXPECT_EQ(Wait_For_Pdfs(Pages).size(), Pages) << "after " << Mend;
+    }
+};
+
+TEST_F(Print_Failure, RefusingOrStoppedQueue) {
+    Expect_Error_Then_Recovery("cupsreject " + Queue, "did not take the page",
+                               "cupsaccept " + Queue);
+    Expect_Error_Then_Recovery("cupsdisable " + Queue, "is stopped", "cupsenable " + Queue);
+}
+
+TEST_F(Print_Failure, NoSchedulerAnswering) {
+    const std::string Server = Env("CUPS_SERVER");
+    cupsSetServer("/nonexistent/cups.sock");
     QString Text;
     Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
     Print_File(5);
+    cupsSetServer(Server.c_str());
     EXPECT_TRUE(Watch.Seen());
-    EXPECT_EQ(Text, "There is no default printer currently selected.");
-    EXPECT_TRUE(App.Help_Form.findChild<QPushButton*>("Print_Button")->isVisible());
-
-    // Once the printer is back, the next print works.
-    ASSERT_EQ(Run_Command("lpadmin -p " + Queue + " -E -v " + Env("ALARM_PDF_URI") + " -P " + Env("ALARM_PDF_PPD") +
-                  " && lpadmin -d " + Queue),
-              0);
+    EXPECT_TRUE(Text.startsWith("The print service does not answer")) << Text.toStdString();
     Print_File(5);
     EXPECT_EQ(Wait_For_Pdfs(1).size(), 1u);
+}
+
+TEST_F(Print_Failure, QueueRemovedBetweenTwoPages) {
+    Printer.Remove = true;
+    Expect_Error_Then_Recovery("true", "There is no default printer currently selected.",
+                               Add_Queue(), 60);
+}
+
+TEST_F(Print_Failure, NoDefaultPrinter) {
+    Expect_Error_Then_Recovery("lpadmin -x " + Queue,
+                               "There is no default printer currently selected.", Add_Queue());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Application_Windows.h"
-#include "Help_Page.h"
+#include "Default_Printer_Sink.h"
 #include "Temp_Dir.h"
 
 #include <QApplication>
