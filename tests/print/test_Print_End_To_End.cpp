@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <cups/cups.h>
+#include <QLibrary>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -163,12 +163,16 @@ TEST_F(Print_Failure, RefusingOrStoppedQueue) {
 }
 
 TEST_F(Print_Failure, NoSchedulerAnswering) {
+    // Point this process's CUPS client at a socket nobody listens on.
+    QLibrary Cups(QStringLiteral("cups"), 2);
+    const auto Set_Server = reinterpret_cast<void (*)(const char*)>(Cups.resolve("cupsSetServer"));
+    ASSERT_NE(Set_Server, nullptr);
     const std::string Server = Env("CUPS_SERVER");
-    cupsSetServer("/nonexistent/cups.sock");
+    Set_Server("/nonexistent/cups.sock");
     QString Text;
     Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
     Print_File(5);
-    cupsSetServer(Server.c_str());
+    Set_Server(Server.c_str());
     EXPECT_TRUE(Watch.Seen());
     EXPECT_TRUE(Text.startsWith("The print service does not answer")) << Text.toStdString();
     Print_File(5);
