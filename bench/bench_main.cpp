@@ -73,7 +73,8 @@ void Page_Render(benchmark::State& State) {
     Layout.Palette = QApplication::palette();
     QStringList Rows;
     for (int Row = 0; Row < 57; ++Row)
-        Rows.append(QStringLiteral("Row %1 of a printed help page, long enough to fill the list").arg(Row));
+        Rows.append(
+            QStringLiteral("Row %1 of a printed help page, long enough to fill the list").arg(Row));
     for (auto _ : State)
         benchmark::DoNotOptimize(Render_Help_Page(Layout, Rows));
 }
@@ -161,7 +162,8 @@ public:
         for (const Run& R : Runs) {
             const std::string& Name = R.run_name.function_name;
             if (R.aggregate_name == "median")
-                Medians_Us[Name] = R.GetAdjustedRealTime() * (R.time_unit == benchmark::kMillisecond ? 1000 : 1);
+                Medians_Us[Name] =
+                    R.GetAdjustedRealTime() * (R.time_unit == benchmark::kMillisecond ? 1000 : 1);
             if (Name.ends_with("-child"))
                 Start_Ups[Name] = {R.GetAdjustedRealTime(), R.counters.at("peak_MB")};
         }

@@ -40,7 +40,8 @@ void Error_Decoder::Build_Flag_List(int Word_Index, std::int64_t Value) {
     Bit_Str_ = Int64_To_Bin_Str(Flags_Per_Word, Value);
     for (int K = 1; K <= Flags_Per_Word; ++K) {
         const bool Active = Bit_Str_[static_cast<std::size_t>(Flags_Per_Word - K)] == '1';
-        Flag_Lines_[static_cast<std::size_t>(K)] = Flag_Line(Flags_Per_Word * Word_Index + K, Active);
+        Flag_Lines_[static_cast<std::size_t>(K)] =
+            Flag_Line(Flags_Per_Word * Word_Index + K, Active);
     }
 }
 

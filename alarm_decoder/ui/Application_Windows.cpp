@@ -1,7 +1,7 @@
 #include "Application_Windows.h"
 
-#include "Form_Layout.h"
 #include "Default_Printer_Sink.h"
+#include "Form_Layout.h"
 
 #include <QApplication>
 #include <QDir>

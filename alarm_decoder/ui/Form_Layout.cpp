@@ -89,7 +89,7 @@ void Prepare_Form(QWidget& Window, QWidget& Client, Form_Design Design, int Scre
 
 void Install_Font_Substitutes() {
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"),
-                                                         QStringLiteral("DejaVu Sans")});
+                                                          QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Arial"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});

@@ -29,8 +29,8 @@ TEST(Digits_To_Int64, DecidesByEveryCharacterAndByValueNotLength) {
         {"1 ", false, -1000},
         {"1.5", false, -1000},
         {"0x1F", false, -1000},
-        {"\xd9\xa3", false, -1000},         // Arabic-Indic three
-        {"\xef\xbc\x91", false, -1000},     // full-width one
+        {"\xd9\xa3", false, -1000},     // Arabic-Indic three
+        {"\xef\xbc\x91", false, -1000}, // full-width one
         {std::string("1\0002", 3), false, -1000},
         {"99999999999999999999x", false, -1000}, // not a digit string, so no range error
     };
@@ -42,8 +42,9 @@ TEST(Digits_To_Int64, DecidesByEveryCharacterAndByValueNotLength) {
 }
 
 TEST(Digits_To_Int64, TooLargeRaisesWithTheTypedTextAndKeepsTheValue) {
-    for (const std::string& Text : std::vector<std::string>{"9223372036854775808", "99999999999999999999",
-                                   "0018446744073709551616", std::string(32767, '9')}) {
+    for (const std::string& Text :
+         std::vector<std::string>{"9223372036854775808", "99999999999999999999",
+                                  "0018446744073709551616", std::string(32767, '9')}) {
         std::int64_t Value = 55;
         try {
             Digits_To_Int64(Text, Value);

@@ -55,9 +55,7 @@ std::vector<std::string> Reference(const std::string& In) {
     return Out;
 }
 
-std::string Scratch_File() {
-    return "/tmp/alarm_fuzz_help_" + std::to_string(getpid()) + ".txt";
-}
+std::string Scratch_File() { return "/tmp/alarm_fuzz_help_" + std::to_string(getpid()) + ".txt"; }
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "Ui_Test_Support.h"
 
+#include <QLibrary>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QLibrary>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,7 +87,9 @@ struct Print_End_To_End : ::testing::Test, Basic_App_Fixture<Queue_Removing_Sink
     // The printed page at screen resolution, and where its ink lies.
     QImage Raster(const fs::path& Pdf) {
         const fs::path Png = Dir.Path() / "page";
-        EXPECT_EQ(Run_Command("pdftoppm -r 96 -png -singlefile '" + Pdf.string() + "' '" + Png.string() + "'"), 0);
+        EXPECT_EQ(Run_Command("pdftoppm -r 96 -png -singlefile '" + Pdf.string() + "' '" +
+                              Png.string() + "'"),
+                  0);
         return QImage(QString::fromStdString(Png.string() + ".png"));
     }
 };

@@ -17,13 +17,17 @@
 #include <vector>
 
 // Readable failure messages for Qt strings.
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+inline void PrintTo(const QString& Text, std::ostream* Out) {
+    *Out << '"' << Text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& List, std::ostream* Out) {
     *Out << '{' << List.join(QLatin1String("|")).toStdString() << '}';
 }
 
 inline void PrintTo(const QSize& S, std::ostream* Out) { *Out << S.width() << 'x' << S.height(); }
-inline void PrintTo(const QPoint& P, std::ostream* Out) { *Out << '(' << P.x() << ',' << P.y() << ')'; }
+inline void PrintTo(const QPoint& P, std::ostream* Out) {
+    *Out << '(' << P.x() << ',' << P.y() << ')';
+}
 inline void PrintTo(const QRect& R, std::ostream* Out) {
     *Out << '(' << R.x() << ',' << R.y() << ' ' << R.width() << 'x' << R.height() << ')';
 }

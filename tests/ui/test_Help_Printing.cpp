@@ -19,7 +19,9 @@ struct Help_Printing : ::testing::Test, App_Fixture {
         Dir.Write("HelpStr_01.txt", Bytes);
         Find<QAction>("Ostrel_Help")->trigger();
     }
-    void Print() { QTest::mouseClick(Help().findChild<QPushButton*>("Print_Button"), Qt::LeftButton); }
+    void Print() {
+        QTest::mouseClick(Help().findChild<QPushButton*>("Print_Button"), Qt::LeftButton);
+    }
 
     // Whether a printed row holds any ink, across the list's inner width.
     static bool Has_Ink(const QImage& Page, int Index) {
@@ -90,7 +92,8 @@ TEST_F(Help_Printing, LabelRowsAndButtonsOnThePage) {
             ASSERT_EQ(First.pixelColor(X, Y), Face) << X << "," << Y;
     // The two labels differ in their last character only.
     const int Label_Top = Rows_Top + 56 * Row;
-    EXPECT_NE(First.copy(0, Label_Top, 493, Row), Printer.Pages[1].copy(0, Rows_Top + 55 * Row, 493, Row));
+    EXPECT_NE(First.copy(0, Label_Top, 493, Row),
+              Printer.Pages[1].copy(0, Rows_Top + 55 * Row, 493, Row));
 }
 
 TEST_F(Help_Printing, LongLinesAreCutAndTabsAreNotExpanded) {
@@ -102,7 +105,8 @@ TEST_F(Help_Printing, LongLinesAreCutAndTabsAreNotExpanded) {
     for (int Y = Rows_Top + Row; Y < Rows_Top + 2 * Row; ++Y)
         for (int X = 8 + 469; X < Page.width(); ++X)
             ASSERT_EQ(Page.pixelColor(X, Y), Face) << "ink beyond the list at " << X;
-    EXPECT_EQ(Page.copy(0, Rows_Top + 2 * Row, 493, Row), Page.copy(0, Rows_Top + 3 * Row, 493, Row));
+    EXPECT_EQ(Page.copy(0, Rows_Top + 2 * Row, 493, Row),
+              Page.copy(0, Rows_Top + 3 * Row, 493, Row));
 }
 
 TEST_F(Help_Printing, AfterAFailedLoadPrintsTheKeptStore) {
@@ -118,7 +122,9 @@ TEST_F(Help_Printing, AfterAFailedLoadPrintsTheKeptStore) {
 
 TEST_F(Help_Printing, FailureShowsTheErrorBoxAndPutsTheWindowBack) {
     Load(Numbered_Lines(70));
-    Printer.Before_Each = [] { throw Printer_Error("There is no default printer currently selected"); };
+    Printer.Before_Each = [] {
+        throw Printer_Error("There is no default printer currently selected");
+    };
     QString Text;
     Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
     Print();

@@ -38,7 +38,9 @@ TEST_F(About_Box, MenuOpensItModallyWithItsFourLines) {
 
 TEST_F(About_Box, SpaceAndTheCloseButtonCloseItToo) {
     const std::function<void(QWidget&)> Closers[] = {
-        [](QWidget& Box) { QTest::keyClick(Box.findChild<QPushButton*>("OKButton"), Qt::Key_Space); },
+        [](QWidget& Box) {
+            QTest::keyClick(Box.findChild<QPushButton*>("OKButton"), Qt::Key_Space);
+        },
         [](QWidget& Box) { Box.close(); },
     };
     for (const auto& Close : Closers) {

@@ -59,8 +59,9 @@ TEST_F(Decode_Window, TypedRequestSequence) {
 }
 
 TEST_F(Decode_Window, OddInputIsInvalidNeverACrash) {
-    const QString Inputs[] = {"-1", " 1", "1.5", "0x1F", "\u0663", "\uff11", "\U0001F600",
-                              QString("1") + QChar(0) + "2", "\u0430\u0431"};
+    const QString Inputs[] = {"-1",          " 1",     "1.5",        "0x1F",
+                              "\u0663",      "\uff11", "\U0001F600", QString("1") + QChar(0) + "2",
+                              "\u0430\u0431"};
     for (const QString& Input : Inputs) {
         Type_Into(Edit("E_Code_low32"), "1");
         Press();
@@ -107,7 +108,7 @@ TEST_F(Decode_Window, OnlyTheButtonStartsARequest) {
 }
 
 TEST_F(Decode_Window, TabOrderAndKeyboardSelection) {
-    const char* Order[] = {"E_Code_low32", "Error_Box_low", "E_message",  "E_32bit_low",
+    const char* Order[] = {"E_Code_low32", "Error_Box_low", "E_message",    "E_32bit_low",
                            "Button1",      "E_Code_high32", "E_32bit_high", "Error_Box_high"};
     for (const char* Name : Order) {
         EXPECT_EQ(QApplication::focusWidget()->objectName(), Name);
@@ -192,9 +193,8 @@ TEST_F(Decode_Window, MenuHasAccessLettersAndExitEndsTheLoop) {
     // Alt+F opens File, E chooses Exit, and the event loop ends with 0.
     QTimer::singleShot(0, &Form(), [this] {
         QTest::keyClick(&Form(), Qt::Key_F, Qt::AltModifier);
-        QTimer::singleShot(50, &Form(), [] {
-            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_E);
-        });
+        QTimer::singleShot(50, &Form(),
+                           [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_E); });
     });
     QTimer::singleShot(3000, &Form(), [] { QApplication::exit(99); });
     EXPECT_EQ(QApplication::exec(), 0);
