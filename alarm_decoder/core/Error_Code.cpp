@@ -2,13 +2,12 @@
 
 #include "qv_Utils.h"
 
-#include <cstdio>
-
 namespace {
 std::string Flag_Line(int Number, bool Active) {
-    char Head[16];
-    std::snprintf(Head, sizeof Head, "E%03d:      ", Number);
-    return Active ? std::string(Head) + "active" : std::string(Head);
+    std::string Digits = std::to_string(Number);
+    if (Digits.size() < 3)
+        Digits.insert(0, 3 - Digits.size(), '0');
+    return "E" + Digits + ":      " + (Active ? "active" : "");
 }
 } // namespace
 

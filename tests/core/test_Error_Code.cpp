@@ -68,7 +68,7 @@ TEST(Build_Flag_List, NumbersAndMarksBothWords) {
         std::vector<int> Active;
         for (int K = 1; K <= 32; ++K) {
             const int N = 32 * C.Word + K;
-            char Head[16];
+            char Head[32];
             std::snprintf(Head, sizeof Head, "E%03d:      ", N);
             const std::string& Line = Decoder.Flag_Lines()[static_cast<std::size_t>(K)];
             ASSERT_TRUE(Line == Head || Line == std::string(Head) + "active") << Line;

@@ -14,12 +14,14 @@ struct Bad_Input : ::testing::Test, App_Fixture {
 };
 
 TEST_F(Bad_Input, HugeNumberPastedShowsTheErrorBoxAndTheWindowGoesOn) {
-    Edit("E_Code_low32")->setText(QString(32767, u'9'));
+    // No field limits its length: more than Qt's default of 32767 characters stays whole.
+    Edit("E_Code_low32")->setText(QString(40000, u'9'));
+    ASSERT_EQ(Edit("E_Code_low32")->text().size(), 40000);
     QString Text;
     Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
     QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
     ASSERT_TRUE(Watch.Seen());
-    EXPECT_EQ(Text, "'" + QString(32767, u'9') + "' is not a valid integer value.");
+    EXPECT_EQ(Text, "'" + QString(40000, u'9') + "' is not a valid integer value.");
     Edit("E_Code_low32")->setText("1\n2");
     QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
     EXPECT_EQ(Edit("E_message")->text(), "Invalid Input!");
