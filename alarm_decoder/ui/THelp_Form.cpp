@@ -28,8 +28,9 @@ THelp_Form::THelp_Form(QWidget& Owner, App_Frame& Frame, Help_Store& Store, Page
     Rows->Set_Tab_Stop_Distance(Units * QFontMetrics(Ui_->Help_Box1->font()).averageCharWidth() /
                                 4.0);
     // Scroll bars appear once the window is smaller than what its controls cover.
-    Ui_->Help_Client->setMinimumSize(Ui_->Help_Client->childrenRect().bottomRight().x() + 1,
-                                     Ui_->Help_Client->childrenRect().bottomRight().y() + 1);
+    const QRect Controls = Ui_->Help_Client->childrenRect();
+    Ui_->Help_Client->setMinimumSize(Controls.x() + Controls.width(),
+                                     Controls.y() + Controls.height());
     setGeometry(0, 0, Outer_Size.width(), Outer_Size.height());
 
     connect(Ui_->OK_Button, &QPushButton::clicked, this, &THelp_Form::OK_Click);
