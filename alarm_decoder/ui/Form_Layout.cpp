@@ -61,26 +61,24 @@ void Prepare_Form(QWidget& Window, QWidget& Client, Form_Design Design, int Scre
     if (Screen_Ppi != Design.Pixels_Per_Inch)
         Window_Height = Mul_Div(Window_Height, Screen_Ppi, Design.Pixels_Per_Inch);
     Set_Pixel_Height(Window, Window_Height);
-    const QList<QWidget*> Own = Controls(Client);
-    for (QWidget* Control : Own)
-        if (Control->property("Font_Height").isValid())
-            Set_Pixel_Height(*Control, Control->property("Font_Height").toInt());
 
+    // Scaling by M over D; with the design's own text height it changes nothing.
     const int M = QFontMetrics(Window.font()).height();
     const int D = Design.Text_Height;
-    if (M != D) {
-        for (QWidget* Control : Own) {
-            const QRect G = Control->geometry();
-            const int Left = Mul_Div(G.left(), M, D);
-            const int Top = Mul_Div(G.top(), M, D);
-            Control->setGeometry(Left, Top, Mul_Div(G.left() + G.width(), M, D) - Left,
-                                 Mul_Div(G.top() + G.height(), M, D) - Top);
-            if (Control->property("Font_Height").isValid())
-                Set_Pixel_Height(*Control, Mul_Div(Control->property("Font_Height").toInt(), M, D));
-        }
-        if (Client.minimumSize() == Client.maximumSize())
-            Client.setFixedSize(Mul_Div(Client.width(), M, D), Mul_Div(Client.height(), M, D));
+    for (QWidget* Control : Controls(Client)) {
+        const QVariant Own_Height = Control->property("Font_Height");
+        if (Own_Height.isValid())
+            Set_Pixel_Height(*Control, Mul_Div(Own_Height.toInt(), M, D));
+        if (M == D)
+            continue;
+        const QRect G = Control->geometry();
+        const int Left = Mul_Div(G.left(), M, D);
+        const int Top = Mul_Div(G.top(), M, D);
+        Control->setGeometry(Left, Top, Mul_Div(G.left() + G.width(), M, D) - Left,
+                             Mul_Div(G.top() + G.height(), M, D) - Top);
     }
+    if (M != D && Client.minimumSize() == Client.maximumSize())
+        Client.setFixedSize(Mul_Div(Client.width(), M, D), Mul_Div(Client.height(), M, D));
     Apply_Row_Heights(Client, M, D);
     for (auto* Label : Client.findChildren<QLabel*>())
         if (Label->property("Auto_Size").toBool())

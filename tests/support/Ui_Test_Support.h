@@ -57,7 +57,7 @@ public:
 
 private:
     void Poll() {
-        QTimer::singleShot(10, QApplication::instance(), [this] {
+        QTimer::singleShot(10, &Context_, [this] {
             QWidget* Modal = QApplication::activeModalWidget();
             if (Modal != nullptr && Modal->isVisible()) {
                 Seen_ = true;
@@ -73,6 +73,7 @@ private:
     std::function<void(QWidget&)> Inspect_;
     QElapsedTimer Clock_;
     bool Seen_ = false;
+    QObject Context_; // pending polls end with the watcher
 };
 
 // The program's windows as start-up creates them, started in a fresh folder.
