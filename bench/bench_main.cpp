@@ -115,11 +115,12 @@ void Start_Up(benchmark::State& State, const char* Self, const char* Mode) {
     State.counters["peak_MB"] = static_cast<double>(Peak_Kb) / 1024.0;
 }
 
+// Leaves the process once the window's first paint pass, children included, is done.
 class Painted_Watch : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* Event) override {
         if (Event->type() == QEvent::Paint)
-            std::_Exit(0);
+            QMetaObject::invokeMethod(this, [] { std::_Exit(0); }, Qt::QueuedConnection);
         return false;
     }
 };
@@ -145,7 +146,7 @@ int Start_Up_Child(int Argc, char** Argv) {
     Default_Printer_Sink Printer;
     Application_Windows Windows(QApplication::applicationName(), Printer);
     Painted_Watch Watch;
-    Windows.Decode_Error_Form.centralWidget()->installEventFilter(&Watch);
+    Windows.Decode_Error_Form.installEventFilter(&Watch);
     Windows.Decode_Error_Form.show();
     QApplication::exec();
     return 1; // the loop ended without a paint
