@@ -19,8 +19,6 @@ class App_Frame {
 public:
     explicit App_Frame(QString Title) : Title_(std::move(Title)) {}
 
-    const QString& Title() const { return Title_; }
-
     template <class Handler> void Guard(QWidget* Parent, Handler&& Run) noexcept {
         try {
             Run();

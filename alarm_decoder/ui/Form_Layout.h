@@ -14,7 +14,8 @@ struct Form_Design {
 
 // Font heights in the layouts are pixel heights, kept in the dynamic property "Font_Height"
 // of the window and of every control that sets its own font; lists give their row height in
-// "Item_Height". Controls are the named widgets below Client.
+// "Item_Height" and, where tabs expand, their tab stops in dialog units in "Tab_Stop_Units".
+// Controls are the named widgets below Client.
 //
 // Prepare_Form applies those heights, then scales the window as forms made on another screen
 // are scaled: the window's font by the screens' resolutions, and, when the height of "0" in

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include <algorithm>
+
 QString Visible_Part(const QString& Text, int Width) {
     return Text.left(std::max(Width, 0) * 4 + 4);
 }

@@ -7,7 +7,6 @@
 #include "Row_Delegate.h"
 #include "ui_THelp_Form.h"
 
-#include <QFontMetrics>
 #include <QScreen>
 
 namespace {
@@ -23,10 +22,6 @@ THelp_Form::THelp_Form(QWidget& Owner, App_Frame& Frame, Help_Store& Store, Page
       Store_(Store), Printer_(Printer) {
     Ui_->setupUi(this);
     Prepare_Form(*this, *Ui_->Help_Client, Design, screen()->logicalDotsPerInch());
-    auto* Rows = static_cast<Row_Delegate*>(Ui_->Help_Box1->itemDelegate());
-    const int Units = Ui_->Help_Box1->property("Tab_Stop_Units").toInt();
-    Rows->Set_Tab_Stop_Distance(Units * QFontMetrics(Ui_->Help_Box1->font()).averageCharWidth() /
-                                4.0);
     // Scroll bars appear once the window is smaller than what its controls cover.
     const QRect Controls = Ui_->Help_Client->childrenRect();
     Ui_->Help_Client->setMinimumSize(Controls.x() + Controls.width(),
