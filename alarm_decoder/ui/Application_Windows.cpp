@@ -2,6 +2,7 @@
 
 #include "Default_Printer_Sink.h"
 #include "Form_Layout.h"
+#include "Window_System.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
 int Run_Alarm_Decoder(int Argc, char** Argv) {
     // The program reads no command line, not even Qt's own options.
     int Program_Only = std::min(Argc, 1);
+    Choose_Window_System();
     QApplication App(Program_Only, Argv);
     const QString Title = Application_Title(QApplication::applicationFilePath());
     Prepare_Application(App, Title);

@@ -1,6 +1,8 @@
 #include "TAboutBox.h"
 
 #include "Form_Layout.h"
+#include "Sharp_Picture.h"
+#include "Window_System.h"
 #include "ui_TAboutBox.h"
 
 #include <QGuiApplication>
@@ -18,6 +20,11 @@ TAboutBox::TAboutBox(QWidget& Owner)
     Highlight.setColor(QPalette::Window, Highlight.color(QPalette::Light));
     setPalette(Highlight);
     Prepare_Form(*this, *this, Design, screen()->logicalDotsPerInch());
+    Ui_->Image1->setPixmap(
+        Sharp_Picture(QStringLiteral("logo_about"), screen()->devicePixelRatio()));
+    // Not resizable: the window system is told so by equal least and greatest sizes.
+    setFixedSize(size());
+    Allow_Only_Move_And_Close(*this);
     connect(Ui_->OKButton, &QPushButton::clicked, this, &TAboutBox::OK_ButtonClick);
 }
 

@@ -2,6 +2,7 @@
 
 #include "App_Frame.h"
 #include "Form_Layout.h"
+#include "Sharp_Picture.h"
 #include "TAboutBox.h"
 #include "THelp_Form.h"
 #include "ui_TDecode_Error_Form.h"
@@ -20,6 +21,8 @@ TDecode_Error_Form::TDecode_Error_Form(App_Frame& Frame, Error_Decoder& Decoder)
     : Ui_(std::make_unique<Ui::TDecode_Error_Form>()), Frame_(Frame), Decoder_(Decoder) {
     Ui_->setupUi(this);
     Prepare_Form(*this, *Ui_->Client, Design, screen()->logicalDotsPerInch());
+    Ui_->Ostrel_Logo->setPixmap(
+        Sharp_Picture(QStringLiteral("logo_small"), screen()->devicePixelRatio()));
     Assign_Access_Letters(*Ui_->MainMenu1);
     // The client area is fixed; the frame adds only the menu bar above it.
     setFixedSize(Ui_->Client->width(), Ui_->Client->height() + menuBar()->sizeHint().height());

@@ -5,6 +5,7 @@
 #include "Form_Layout.h"
 #include "Help_Page.h"
 #include "Row_Delegate.h"
+#include "Window_System.h"
 #include "ui_THelp_Form.h"
 
 #include <QScreen>
@@ -18,15 +19,17 @@ QString Shown_Text(const std::string& Bytes) { return QString::fromStdString(Ans
 } // namespace
 
 THelp_Form::THelp_Form(QWidget& Owner, App_Frame& Frame, Help_Store& Store, Page_Sink& Printer)
-    : QWidget(&Owner, Qt::Window), Ui_(std::make_unique<Ui::THelp_Form>()), Frame_(Frame),
-      Store_(Store), Printer_(Printer) {
+    : QWidget(&Owner, Qt::Window), Ui_(std::make_unique<Ui::THelp_Form>()), Owner_(Owner),
+      Frame_(Frame), Store_(Store), Printer_(Printer) {
     Ui_->setupUi(this);
     Prepare_Form(*this, *Ui_->Help_Client, Design, screen()->logicalDotsPerInch());
     // Scroll bars appear once the window is smaller than what its controls cover.
     const QRect Controls = Ui_->Help_Client->childrenRect();
     Ui_->Help_Client->setMinimumSize(Controls.x() + Controls.width(),
                                      Controls.y() + Controls.height());
-    setGeometry(0, 0, Outer_Size.width(), Outer_Size.height());
+    // The layout places the outer edge, frame included, as it does for the decode window.
+    resize(Outer_Size);
+    move(0, 0);
 
     connect(Ui_->OK_Button, &QPushButton::clicked, this, &THelp_Form::OK_Click);
     connect(Ui_->Print_Button, &QPushButton::clicked, this, &THelp_Form::Print_Click);
@@ -35,6 +38,8 @@ THelp_Form::THelp_Form(QWidget& Owner, App_Frame& Frame, Help_Store& Store, Page
 THelp_Form::~THelp_Form() = default;
 
 void THelp_Form::Show_Help_File(bool Stay_On_Help, Front_Window& Caller, const QString& File_Name) {
+    // A window manager would give the newly mapped window the focus after Caller took it back.
+    setAttribute(Qt::WA_ShowWithoutActivating, !Stay_On_Help);
     Store_.Show_Help_File(*this, Stay_On_Help, Caller, File_Name.toStdString());
 }
 
@@ -45,15 +50,25 @@ void THelp_Form::Clear_List() { Ui_->Help_Box1->clear(); }
 void THelp_Form::Add_Line(const std::string& Line) { Ui_->Help_Box1->addItem(Shown_Text(Line)); }
 
 void THelp_Form::Bring_To_Front() {
+    // The layout gives the outer size: the client area gives way to the frame the window
+    // manager puts around it, asked for before the first showing.
+    if (!Sized_With_Frame_) {
+        if (const auto Frame = Frame_Extents(*this)) {
+            Sized_With_Frame_ = true;
+            setGeometry(
+                QRect(pos() + QPoint(Frame->left(), Frame->top()), Outer_Size.shrunkBy(*Frame)));
+        }
+    }
     show();
-    // The layout gives the outer size; once the window manager has framed the window, the
-    // client area gives way to the frame.
+    Set_Owner(*this, Owner_);
+    // Without an answer beforehand, the frame is known once the window has been framed.
     if (!Sized_With_Frame_ && frameGeometry().size() != size()) {
         Sized_With_Frame_ = true;
         resize(Outer_Size - (frameGeometry().size() - size()));
     }
     raise();
-    activateWindow();
+    if (!testAttribute(Qt::WA_ShowWithoutActivating))
+        activateWindow();
 }
 
 void THelp_Form::OK_Click() {

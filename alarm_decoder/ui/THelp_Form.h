@@ -41,6 +41,7 @@ private:
     void Set_Client_Height(int Height);
 
     std::unique_ptr<Ui::THelp_Form> Ui_;
+    const QWidget& Owner_;
     App_Frame& Frame_;
     Help_Store& Store_;
     Page_Sink& Printer_;

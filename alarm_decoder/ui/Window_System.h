@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMargins>
+
+#include <optional>
+
+class QWidget;
+
+// What the windows ask of the window system beyond Qt's own window flags. Where the window
+// system has no such notion (or the program runs offscreen) these do nothing.
+
+// Before QApplication exists: picks the X11 platform where both a Wayland and an X display
+// are there, since the windows keep fixed places that Wayland does not let a program choose.
+// A platform the user named in QT_QPA_PLATFORM stays.
+void Choose_Window_System();
+
+// The platform to pick from what the environment names; empty for Qt's own choice.
+const char* Preferred_Platform(bool User_Named_One, bool Has_X_Display, bool Has_Wayland_Display);
+
+// Owner is shown as the owner of Window: one taskbar entry for both, Window above Owner. Call
+// it after each showing, since Qt clears it when it shows a window of its kind.
+void Set_Owner(QWidget& Window, const QWidget& Owner);
+
+// The window system offers only moving and closing Window, and draws no minimise, maximise
+// or resize controls on its frame.
+void Allow_Only_Move_And_Close(QWidget& Window);
+
+// The frame the window manager will put around Window, asked for before it is first shown;
+// none where the window system does not tell within a short wait.
+std::optional<QMargins> Frame_Extents(QWidget& Window);

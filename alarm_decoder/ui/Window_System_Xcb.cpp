@@ -1,0 +1,117 @@
+#include "Window_System.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+xcb_connection_t* Connection() {
+    const auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return X11 != nullptr ? X11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* C, const char* Name) {
+    const auto Cookie = xcb_intern_atom(C, 0, static_cast<std::uint16_t>(std::strlen(Name)), Name);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> Reply(
+        xcb_intern_atom_reply(C, Cookie, nullptr), &std::free);
+    return Reply ? Reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+using Reply_Ptr = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
+
+Reply_Ptr Property(xcb_connection_t* C, xcb_window_t Window, xcb_atom_t Name, xcb_atom_t Type,
+                   std::uint32_t Longs) {
+    const auto Cookie = xcb_get_property(C, 0, Window, Name, Type, 0, Longs);
+    return Reply_Ptr(xcb_get_property_reply(C, Cookie, nullptr), &std::free);
+}
+
+// Whether the window manager says it answers a request for frame extents.
+bool Supported(xcb_connection_t* C, xcb_window_t Root, xcb_atom_t Request) {
+    const Reply_Ptr Reply = Property(C, Root, Atom(C, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    if (!Reply || Reply->format != 32)
+        return false;
+    const auto* Atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(Reply.get()));
+    const int Count = xcb_get_property_value_length(Reply.get()) / 4;
+    return std::find(Atoms, Atoms + Count, Request) != Atoms + Count;
+}
+
+xcb_window_t Handle(const QWidget& Widget) { return static_cast<xcb_window_t>(Widget.winId()); }
+
+// Motif hint bits, as window managers read them.
+constexpr std::uint32_t Hints_Functions = 1U << 0, Hints_Decorations = 1U << 1;
+constexpr std::uint32_t Func_Move = 1U << 2, Func_Close = 1U << 5;
+constexpr std::uint32_t Decor_Border = 1U << 1, Decor_Title = 1U << 3, Decor_Menu = 1U << 4;
+
+} // namespace
+
+void Set_Owner(QWidget& Window, const QWidget& Owner) {
+    xcb_connection_t* C = Connection();
+    if (C == nullptr)
+        return;
+    const xcb_window_t Owner_Id = Handle(Owner);
+    xcb_change_property(C, XCB_PROP_MODE_REPLACE, Handle(Window), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &Owner_Id);
+    xcb_flush(C);
+}
+
+void Allow_Only_Move_And_Close(QWidget& Window) {
+    xcb_connection_t* C = Connection();
+    if (C == nullptr)
+        return;
+    // Qt always offers resizing in these hints, so they are written anew after it.
+    const std::array<std::uint32_t, 5> Hints{Hints_Functions | Hints_Decorations,
+                                             Func_Move | Func_Close,
+                                             Decor_Border | Decor_Title | Decor_Menu, 0, 0};
+    const xcb_atom_t Motif = Atom(C, "_MOTIF_WM_HINTS");
+    xcb_change_property(C, XCB_PROP_MODE_REPLACE, Handle(Window), Motif, Motif, 32,
+                        static_cast<std::uint32_t>(Hints.size()), Hints.data());
+    xcb_flush(C);
+}
+
+std::optional<QMargins> Frame_Extents(QWidget& Window) {
+    xcb_connection_t* C = Connection();
+    if (C == nullptr)
+        return std::nullopt;
+    const xcb_window_t Id = Handle(Window);
+    const xcb_atom_t Extents = Atom(C, "_NET_FRAME_EXTENTS");
+    xcb_client_message_event_t Request{};
+    Request.response_type = XCB_CLIENT_MESSAGE;
+    Request.format = 32;
+    Request.window = Id;
+    Request.type = Atom(C, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_window_t Root = xcb_setup_roots_iterator(xcb_get_setup(C)).data->root;
+    if (!Supported(C, Root, Request.type))
+        return std::nullopt;
+    xcb_send_event(C, 0, Root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&Request));
+    xcb_flush(C);
+
+    // A window manager answers within a few milliseconds; without one nobody answers.
+    QElapsedTimer Waited;
+    Waited.start();
+    do {
+        const Reply_Ptr Reply = Property(C, Id, Extents, XCB_ATOM_CARDINAL, 4);
+        if (Reply && Reply->format == 32 && xcb_get_property_value_length(Reply.get()) == 16) {
+            const auto* V = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply.get()));
+            // Left, right, top, bottom in device pixels.
+            const qreal Ratio = Window.devicePixelRatioF();
+            return QMargins(qRound(V[0] / Ratio), qRound(V[2] / Ratio), qRound(V[1] / Ratio),
+                            qRound(V[3] / Ratio));
+        }
+        QThread::msleep(2);
+    } while (Waited.elapsed() < 200);
+    return std::nullopt;
+}

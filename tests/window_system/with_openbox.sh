@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X display of its own at the given resolution (Xft.dpi), with
+# openbox, in its default configuration, managing the windows. Everything it starts is
+# stopped afterwards. Exits 77, counted as skipped, where this cannot be set up.
+#   with_openbox.sh DPI COMMAND [ARGS...]
+set -u
+dpi=$1
+shift
+
+skip() {
+    echo "SKIPPED: $*" >&2
+    exit 77
+}
+for tool in Xvfb openbox xprop xwininfo; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+work=$(mktemp -d /tmp/alarm-openbox.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Large enough for the decode window beside the help window at twice the size.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+[ -s "$work/display" ] || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY
+
+xprop -root -f RESOURCE_MANAGER 8s \
+    -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$dpi")"
+
+HOME=$work openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || {
+    cat "$work/openbox.log" >&2
+    echo "openbox did not start" >&2
+    exit 1
+}
+
+QT_QPA_PLATFORM=xcb "$@"
