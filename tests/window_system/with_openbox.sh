@@ -2,7 +2,7 @@
 # Runs a command on a virtual X display of its own at the given resolution (Xft.dpi), with
 # openbox, in its default configuration, managing the windows. Everything it starts is
 # stopped afterwards. Exits 77, counted as skipped, where this cannot be set up.
-#   with_openbox.sh DPI COMMAND [ARGS...]
+#   [ALARM_SCREEN=WxH] with_openbox.sh DPI COMMAND [ARGS...]
 set -u
 dpi=$1
 shift
@@ -24,9 +24,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Large enough for the decode window beside the help window at twice the size.
+# By default large enough for the decode window beside the help window at twice the size.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${ALARM_SCREEN:-2560x1600}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
