@@ -5,25 +5,15 @@
 #   wayland_choice.sh PROGRAM
 set -u
 program=$(realpath "$1")
-skip() {
-    echo "SKIPPED: $*" >&2
-    exit 77
-}
+. "$(dirname "$0")/../support/scratch.sh"
 command -v weston >/dev/null || skip "weston is not installed"
 command -v Xwayland >/dev/null || skip "xwayland is not installed"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 ls /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
     skip "Qt's Wayland platform (qt6-wayland) is not installed"
 
-work=$(mktemp -d /tmp/alarm-wayland.XXXXXX)
+start_scratch wayland
 chmod 700 "$work"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 export XDG_RUNTIME_DIR=$work XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=alarm-wayland
 unset QT_QPA_PLATFORM DISPLAY

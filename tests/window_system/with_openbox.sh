@@ -7,22 +7,11 @@ set -u
 dpi=$1
 shift
 
-skip() {
-    echo "SKIPPED: $*" >&2
-    exit 77
-}
+. "$(dirname "$0")/../support/scratch.sh"
 for tool in Xvfb openbox xprop xwininfo; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-
-work=$(mktemp -d /tmp/alarm-openbox.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_scratch openbox
 
 # By default large enough for the decode window beside the help window at twice the size.
 exec 3>"$work/display"
