@@ -23,7 +23,7 @@
 namespace {
 
 struct No_Printer : Page_Sink {
-    void Print_Page(const QImage&, qreal) override {}
+    void Print_Page(const Help_Page&) override {}
 };
 
 void Decode_Request(benchmark::State& State) {
