@@ -23,7 +23,13 @@ void Draw_Help_Page(QPainter& Painter, const Help_Page_Layout& Layout, const QSt
     Frame.frameShape = QFrame::StyledPanel;
     const QRect Inner = Layout.List.adjusted(List_Frame, List_Frame, -List_Frame, -List_Frame);
     Painter.fillRect(Inner, Layout.Palette.color(QPalette::Base));
+    // The style draws one-pixel lines centred on pixel edges, and the screen fills the pixel
+    // below and right of such a line; a scaled painter has to be moved half a pixel to match.
+    Painter.save();
+    if (Painter.deviceTransform().isScaling())
+        Painter.translate(0.5, 0.5);
     QApplication::style()->drawPrimitive(QStyle::PE_Frame, &Frame, &Painter);
+    Painter.restore();
 
     Painter.setClipRect(Inner);
     Painter.setFont(Layout.List_Font);
