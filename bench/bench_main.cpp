@@ -4,9 +4,12 @@
 #include "Default_Printer_Sink.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 
@@ -23,7 +26,7 @@
 namespace {
 
 struct No_Printer : Page_Sink {
-    void Print_Page(const QImage&, qreal) override {}
+    void Print_Page(const Help_Page&) override {}
 };
 
 void Decode_Request(benchmark::State& State) {
@@ -79,6 +82,31 @@ void Page_Render(benchmark::State& State) {
         benchmark::DoNotOptimize(Render_Help_Page(Layout, Rows));
 }
 BENCHMARK(Page_Render)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// Drawing the same page for a 600-dpi printer, as one finished PDF document in memory: the
+// form the printer's driver is handed.
+void Page_Print_600dpi(benchmark::State& State) {
+    Help_Page Page;
+    Page.Layout.Client = QSize(485, 1102);
+    Page.Layout.List = QRect(8, 8, 469, 986);
+    Page.Layout.List_Font = QFont(QStringLiteral("Arial"));
+    Page.Layout.List_Font.setPixelSize(15);
+    Page.Layout.Palette = QApplication::palette();
+    for (int Row = 0; Row < 57; ++Row)
+        Page.Rows.append(
+            QStringLiteral("Row %1 of a printed help page, long enough to fill the list").arg(Row));
+    for (auto _ : State) {
+        QBuffer Document;
+        Document.open(QIODevice::WriteOnly);
+        QPdfWriter Printer(&Document);
+        Printer.setResolution(600);
+        QPainter Painter(&Printer);
+        Page.Draw(Painter, Printer.resolution());
+        Painter.end();
+        benchmark::DoNotOptimize(Document.size());
+    }
+}
+BENCHMARK(Page_Print_600dpi)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 struct Child_Run {
     double Seconds;
@@ -187,8 +215,10 @@ public:
 } // namespace
 
 // The medians the program must keep, in microseconds.
-const std::map<std::string, double> Limits_Us = {
-    {"Decode_Request", 1000}, {"Help_Load", 5000}, {"Page_Render", 50000}};
+const std::map<std::string, double> Limits_Us = {{"Decode_Request", 1000},
+                                                 {"Help_Load", 5000},
+                                                 {"Page_Render", 50000},
+                                                 {"Page_Print_600dpi", 50000}};
 
 // With --check-limits, runs the benchmarks that have limits and fails when a median exceeds
 // its limit.

@@ -32,7 +32,7 @@ std::string Quoted(const QString& Name) { return "\"" + Name.toStdString() + "\"
 
 } // namespace
 
-void Default_Printer_Sink::Print_Page(const QImage& Page, qreal Screen_Ppi) {
+void Default_Printer_Sink::Print_Page(const Help_Page& Page) {
     const QPrinterInfo Info = QPrinterInfo::defaultPrinter();
     if (Info.isNull()) {
         const Cups_Answer Answer = Last_Cups_Answer();
@@ -51,8 +51,7 @@ void Default_Printer_Sink::Print_Page(const QImage& Page, qreal Screen_Ppi) {
     QPainter Painter;
     if (!Painter.begin(&Printer))
         throw Printer_Error("Printer selected is not valid");
-    const qreal Scale = Printer.resolution() / Screen_Ppi;
-    Painter.drawImage(QRectF(0, 0, Page.width() * Scale, Page.height() * Scale), Page);
+    Page.Draw(Painter, Printer.resolution());
     const bool Ended = Painter.end();
     // Qt hands the job to CUPS while ending and does not look at the answer.
     const Cups_Answer Answer = Last_Cups_Answer();

@@ -2,10 +2,10 @@
 
 #include "Help_Page.h"
 
-// Each page becomes one job of one page on the system's default printer, the image at the
-// top left of the printable area at its size on screen. Raises Printer_Error for a missing,
-// stopped or refusing printer.
+// Each page becomes one job of one page on the system's default printer, drawn at the
+// printer's resolution at the top left of the printable area at its size on screen. Raises
+// Printer_Error for a missing, stopped or refusing printer.
 class Default_Printer_Sink : public Page_Sink {
 public:
-    void Print_Page(const QImage& Page, qreal Screen_Ppi) override;
+    void Print_Page(const Help_Page& Page) override;
 };

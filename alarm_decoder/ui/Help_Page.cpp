@@ -11,10 +11,9 @@ namespace {
 constexpr int List_Frame = 2;
 } // namespace
 
-QImage Render_Help_Page(const Help_Page_Layout& Layout, const QStringList& Rows) {
-    QImage Page(Layout.Client, QImage::Format_RGB32);
-    Page.fill(Layout.Palette.color(QPalette::Window));
-    QPainter Painter(&Page);
+void Draw_Help_Page(QPainter& Painter, const Help_Page_Layout& Layout, const QStringList& Rows) {
+    Painter.save();
+    Painter.fillRect(QRect(QPoint(0, 0), Layout.Client), Layout.Palette.color(QPalette::Window));
 
     QStyleOptionFrame Frame;
     Frame.rect = Layout.List;
@@ -24,11 +23,19 @@ QImage Render_Help_Page(const Help_Page_Layout& Layout, const QStringList& Rows)
     Frame.frameShape = QFrame::StyledPanel;
     const QRect Inner = Layout.List.adjusted(List_Frame, List_Frame, -List_Frame, -List_Frame);
     Painter.fillRect(Inner, Layout.Palette.color(QPalette::Base));
+    // The style draws one-pixel lines centred on pixel edges, and the screen fills the pixel
+    // below and right of such a line; a scaled painter has to be moved half a pixel to match.
+    Painter.save();
+    if (Painter.deviceTransform().isScaling())
+        Painter.translate(0.5, 0.5);
     QApplication::style()->drawPrimitive(QStyle::PE_Frame, &Frame, &Painter);
+    Painter.restore();
 
     Painter.setClipRect(Inner);
     Painter.setFont(Layout.List_Font);
     Painter.setPen(Layout.Palette.color(QPalette::Text));
+    // Rows are placed by the screen font's metrics on every device, so that a printed page
+    // keeps the screen page's geometry.
     const QFontMetrics Metrics(Layout.List_Font);
     const int Baseline = (Layout.Row_Height - Metrics.height()) / 2 + Metrics.ascent();
     for (qsizetype Row = 0; Row < Rows.size(); ++Row) {
@@ -39,5 +46,19 @@ QImage Render_Help_Page(const Help_Page_Layout& Layout, const QStringList& Rows)
         Text.replace(u'\t', u' ');
         Painter.drawText(Inner.left() + 2, Inner.top() + Top + Baseline, Text);
     }
+    Painter.restore();
+}
+
+QImage Render_Help_Page(const Help_Page_Layout& Layout, const QStringList& Rows) {
+    QImage Page(Layout.Client, QImage::Format_RGB32);
+    QPainter Painter(&Page);
+    Draw_Help_Page(Painter, Layout, Rows);
     return Page;
+}
+
+void Help_Page::Draw(QPainter& Painter, qreal Device_Ppi) const {
+    Painter.save();
+    Painter.scale(Device_Ppi / Screen_Ppi, Device_Ppi / Screen_Ppi);
+    Draw_Help_Page(Painter, Layout, Rows);
+    Painter.restore();
 }

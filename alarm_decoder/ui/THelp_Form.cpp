@@ -100,23 +100,24 @@ void THelp_Form::Print_Pages() {
     Set_Client_Height(Print_Client_Height);
     Ui_->Help_Box1->resize(Ui_->Help_Box1->width(), Print_List_Height);
 
-    Help_Page_Layout Layout;
+    Help_Page Page;
     // The page is drawn at its full height even where the screen keeps the window lower.
-    Layout.Client = QSize(Ui_->Help_Client->width(), Print_Client_Height);
-    Layout.List = Ui_->Help_Box1->geometry();
-    Layout.List_Font = Ui_->Help_Box1->font();
-    Layout.Palette = palette();
-    Layout.Row_Height = static_cast<Row_Delegate*>(Ui_->Help_Box1->itemDelegate())->Row_Height();
-    const qreal Screen_Ppi = screen()->logicalDotsPerInch();
+    Page.Layout.Client = QSize(Ui_->Help_Client->width(), Print_Client_Height);
+    Page.Layout.List = Ui_->Help_Box1->geometry();
+    Page.Layout.List_Font = Ui_->Help_Box1->font();
+    Page.Layout.Palette = palette();
+    Page.Layout.Row_Height =
+        static_cast<Row_Delegate*>(Ui_->Help_Box1->itemDelegate())->Row_Height();
+    Page.Screen_Ppi = screen()->logicalDotsPerInch();
 
-    for (int Page = 1; Page <= Pages; ++Page) {
-        const int First = (Page - 1) * Page_Rows;
+    for (int Number = 1; Number <= Pages; ++Number) {
+        const int First = (Number - 1) * Page_Rows;
         Fill_List(First, std::min(First + Page_Rows - 1, Help_Store::Max_Lines),
-                  QStringLiteral("Page %1").arg(Page));
-        QStringList Rows;
+                  QStringLiteral("Page %1").arg(Number));
+        Page.Rows.clear();
         for (int Row = 0; Row < Ui_->Help_Box1->count(); ++Row)
-            Rows.append(Ui_->Help_Box1->item(Row)->text());
-        Printer_.Print_Page(Render_Help_Page(Layout, Rows), Screen_Ppi);
+            Page.Rows.append(Ui_->Help_Box1->item(Row)->text());
+        Printer_.Print_Page(Page);
     }
 }
 

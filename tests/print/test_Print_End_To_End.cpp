@@ -1,4 +1,4 @@
-#include "Ui_Test_Support.h"
+#include "Cups_Pdf_Fixture.h"
 
 #include <QLibrary>
 #include <QMessageBox>
@@ -10,98 +10,6 @@
 #include <thread>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string Env(const char* Name) {
-    const char* Value = std::getenv(Name);
-    return Value != nullptr ? Value : "";
-}
-
-int Run_Command(const std::string& Command) { return std::system(Command.c_str()); }
-
-std::string Output_Of(const std::string& Command) {
-    std::string Text;
-    if (FILE* Pipe = popen(Command.c_str(), "r")) {
-        char Buffer[512];
-        while (std::fgets(Buffer, sizeof Buffer, Pipe) != nullptr)
-            Text += Buffer;
-        pclose(Pipe);
-    }
-    return Text;
-}
-
-// The default printer, which loses its queue just before the second page of a print.
-struct Queue_Removing_Sink : Page_Sink {
-    Default_Printer_Sink Printer;
-    int Pages = 0;
-    bool Remove = false;
-    void Print_Page(const QImage& Page, qreal Screen_Ppi) override {
-        if (Remove && ++Pages == 2)
-            Run_Command("lpadmin -x " + Env("ALARM_PDF_QUEUE"));
-        Printer.Print_Page(Page, Screen_Ppi);
-    }
-};
-
-// Prints through the system's default destination, set up by with_cups_pdf.sh.
-struct Print_End_To_End : ::testing::Test, Basic_App_Fixture<Queue_Removing_Sink> {
-    fs::path Pdf_Dir = Env("ALARM_PDF_DIR");
-    std::string Queue = Env("ALARM_PDF_QUEUE");
-
-    void SetUp() override {
-        if (Env("CUPS_SERVER").empty() || Queue.empty())
-            GTEST_SKIP() << "run through tests/print/with_cups_pdf.sh for a spooler";
-        Clear_Pdfs();
-        Show();
-    }
-
-    void Clear_Pdfs() {
-        for (const auto& Entry : fs::recursive_directory_iterator(Pdf_Dir))
-            if (Entry.path().extension() == ".pdf")
-                fs::remove(Entry.path());
-    }
-
-    std::vector<fs::path> Wait_For_Pdfs(std::size_t Count) {
-        std::vector<fs::path> Found;
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (std::chrono::steady_clock::now() < Deadline) {
-            Found.clear();
-            for (const auto& Entry : fs::recursive_directory_iterator(Pdf_Dir))
-                if (Entry.path().extension() == ".pdf")
-                    Found.push_back(Entry.path());
-            const bool Jobs_Done = Output_Of("lpstat -o " + Queue).empty();
-            if (Found.size() >= Count && Jobs_Done)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        std::sort(Found.begin(), Found.end());
-        return Found;
-    }
-
-    void Print_File(int Text_Lines) {
-        Dir.Write("HelpStr_01.txt", Numbered_Lines(Text_Lines + 1));
-        Find<QAction>("Ostrel_Help")->trigger();
-        QTest::mouseClick(App.Help_Form.findChild<QPushButton*>("Print_Button"), Qt::LeftButton);
-    }
-
-    // The printed page at screen resolution, and where its ink lies.
-    QImage Raster(const fs::path& Pdf) {
-        const fs::path Png = Dir.Path() / "page";
-        EXPECT_EQ(Run_Command("pdftoppm -r 96 -png -singlefile '" + Pdf.string() + "' '" +
-                              Png.string() + "'"),
-                  0);
-        return QImage(QString::fromStdString(Png.string() + ".png"));
-    }
-};
-
-QRect Ink_Box(const QImage& Page) {
-    QRect Box;
-    for (int Y = 0; Y < Page.height(); ++Y)
-        for (int X = 0; X < Page.width(); ++X)
-            if (qGray(Page.pixel(X, Y)) < 245)
-                Box |= QRect(X, Y, 1, 1);
-    return Box;
-}
 
 TEST_F(Print_End_To_End, EachPageIsAJobOfOnePageAtScreenSize) {
     const struct {

@@ -3,8 +3,9 @@
 # queue. The scheduler listens on a socket in a fresh folder and is stopped afterwards; the
 # machine's own scheduler and queues are left alone.
 #
-# The command sees CUPS_SERVER (the socket), ALARM_PDF_QUEUE, ALARM_PDF_PPD and ALARM_PDF_DIR
-# (where printed PDFs land). Exits 77, counted as skipped, where this cannot be set up.
+# The command sees CUPS_SERVER (the socket), ALARM_PDF_QUEUE, ALARM_PDF_PPD, ALARM_PDF_DIR
+# (where printed PDFs land) and ALARM_SPOOL_DIR (where the scheduler keeps each job's document
+# as the program handed it over, as d<job id, five digits>-001). Exits 77, counted as skipped, where this cannot be set up.
 set -u
 
 skip() {
@@ -43,6 +44,7 @@ CONF
 cat >"$root/etc/cupsd.conf" <<CONF
 Listen $root/cups.sock
 LogLevel info
+PreserveJobFiles Yes
 Browsing No
 WebInterface No
 DefaultAuthType None
@@ -86,7 +88,8 @@ lpstat -r >/dev/null 2>&1 || { cat "$root/log/error_log" >&2; skip "the schedule
 lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" || skip "could not add the cups-pdf queue"
 lpadmin -d "$queue" || skip "could not make the queue the default"
 
-export ALARM_PDF_QUEUE="$queue" ALARM_PDF_URI="cups-pdf:/$queue" ALARM_PDF_PPD="$ppd" ALARM_PDF_DIR="$root/pdf"
+export ALARM_PDF_QUEUE="$queue" ALARM_PDF_URI="cups-pdf:/$queue" ALARM_PDF_PPD="$ppd" ALARM_PDF_DIR="$root/pdf" \
+    ALARM_SPOOL_DIR="$root/spool"
 # libcups prefers a default from the user's lpoptions; point HOME at a clean folder.
 export HOME="$root"
 "$@"

@@ -32,16 +32,18 @@ inline void PrintTo(const QRect& R, std::ostream* Out) {
     *Out << '(' << R.x() << ',' << R.y() << ' ' << R.width() << 'x' << R.height() << ')';
 }
 
-// Keeps the pages a print would send to the printer.
+// Keeps the pages a print would send to the printer, as screen pictures and as sent.
 struct Recording_Sink : Page_Sink {
     std::vector<QImage> Pages;
+    std::vector<Help_Page> Sent;
     qreal Screen_Ppi = 0;
     std::function<void()> Before_Each;
-    void Print_Page(const QImage& Page, qreal Ppi) override {
+    void Print_Page(const Help_Page& Page) override {
         if (Before_Each)
             Before_Each();
-        Pages.push_back(Page);
-        Screen_Ppi = Ppi;
+        Pages.push_back(Page.Screen_Image());
+        Sent.push_back(Page);
+        Screen_Ppi = Page.Screen_Ppi;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Ui_Test_Support.h"
 
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -107,6 +108,35 @@ TEST_F(Help_Printing, LongLinesAreCutAndTabsAreNotExpanded) {
             ASSERT_EQ(Page.pixelColor(X, Y), Face) << "ink beyond the list at " << X;
     EXPECT_EQ(Page.copy(0, Rows_Top + 2 * Row, 493, Row),
               Page.copy(0, Rows_Top + 3 * Row, 493, Row));
+}
+
+// A printer's painter is scaled from screen pixels; shrunk back, its page is the screen page.
+TEST_F(Help_Printing, AFinerDeviceGetsTheScreenPageAtItsResolution) {
+    Load(Numbered_Lines(40) + std::string(400, 'W') + "\r\n");
+    Print();
+    ASSERT_EQ(Printer.Sent.size(), 1u);
+    const QImage& Screen = Printer.Pages[0];
+    constexpr int Times = 4;
+    QImage Fine(Screen.size() * Times, QImage::Format_RGB32);
+    Fine.fill(Qt::red);
+    QPainter Painter(&Fine);
+    Printer.Sent[0].Draw(Painter, Printer.Screen_Ppi * Times);
+    Painter.end();
+    const QImage Shrunk =
+        Fine.scaled(Screen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_EQ(Ink(Shrunk), Ink(Screen));
+    // Outside the rows' text: background, frame and the list's white, colour for colour. The
+    // frame's lines meet in bevels that leave a sliver of a corner pixel at a finer resolution.
+    const QRect Text_Area(Rows_Left, Rows_Top, 469 - 4, 57 * Row);
+    const auto Frame_Corner = [](int X, int Y) {
+        return (X == 8 || X == 9 || X == 8 + 469 - 2 || X == 8 + 469 - 1) &&
+               (Y == 8 || Y == 9 || Y == 8 + 986 - 2 || Y == 8 + 986 - 1);
+    };
+    for (int Y = 0; Y < Screen.height(); ++Y)
+        for (int X = 0; X < Screen.width(); ++X)
+            if (!Text_Area.adjusted(0, 0, 1, 1).contains(X, Y) && !Frame_Corner(X, Y))
+                ASSERT_LE(std::abs(qGray(Shrunk.pixel(X, Y)) - qGray(Screen.pixel(X, Y))), 8)
+                    << X << "," << Y;
 }
 
 TEST_F(Help_Printing, AfterAFailedLoadPrintsTheKeptStore) {
