@@ -132,11 +132,14 @@ TEST_F(Help_Printing, AFinerDeviceGetsTheScreenPageAtItsResolution) {
         return (X == 8 || X == 9 || X == 8 + 469 - 2 || X == 8 + 469 - 1) &&
                (Y == 8 || Y == 9 || Y == 8 + 986 - 2 || Y == 8 + 986 - 1);
     };
-    for (int Y = 0; Y < Screen.height(); ++Y)
-        for (int X = 0; X < Screen.width(); ++X)
-            if (!Text_Area.adjusted(0, 0, 1, 1).contains(X, Y) && !Frame_Corner(X, Y))
+    for (int Y = 0; Y < Screen.height(); ++Y) {
+        for (int X = 0; X < Screen.width(); ++X) {
+            if (!Text_Area.adjusted(0, 0, 1, 1).contains(X, Y) && !Frame_Corner(X, Y)) {
                 ASSERT_LE(std::abs(qGray(Shrunk.pixel(X, Y)) - qGray(Screen.pixel(X, Y))), 8)
                     << X << "," << Y;
+            }
+        }
+    }
 }
 
 TEST_F(Help_Printing, AfterAFailedLoadPrintsTheKeptStore) {
