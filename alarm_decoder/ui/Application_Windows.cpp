@@ -5,10 +5,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <algorithm>
+
+QIcon Application_Icon() {
+    QIcon Icon;
+    const QDir Sizes(QStringLiteral(":/icons"));
+    for (const QString& Name : Sizes.entryList(QDir::Files))
+        Icon.addFile(Sizes.filePath(Name));
+    return Icon;
+}
 
 void Prepare_Application(QApplication& App, const QString& Title) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
@@ -17,7 +26,10 @@ void Prepare_Application(QApplication& App, const QString& Title) {
     // The application name, not the display name: Qt would append a display name to every
     // window caption.
     App.setApplicationName(Title);
-    App.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon_32.xpm")));
+    // Every window shows the application's icon, as sharp as the window system wants it.
+    App.setWindowIcon(Application_Icon());
+    // Lets Wayland compositors and docks find the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ALARM_DECODER_APP_ID));
 }
 
 Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printer)
