@@ -6,16 +6,26 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <algorithm>
+#include <utility>
 
 QIcon Application_Icon() {
+    const QDir Folder(QStringLiteral(":/icons"));
+    QList<std::pair<int, QString>> Sizes;
+    for (const QString& Name : Folder.entryList(QDir::Files)) {
+        const QString Path = Folder.filePath(Name);
+        Sizes.append({QImageReader(Path).size().width(), Path});
+    }
+    // Smallest first: X11 takes sizes in this order until a window property would be too
+    // large, so the small ones that panels show must come first.
+    std::sort(Sizes.begin(), Sizes.end());
     QIcon Icon;
-    const QDir Sizes(QStringLiteral(":/icons"));
-    for (const QString& Name : Sizes.entryList(QDir::Files))
-        Icon.addFile(Sizes.filePath(Name));
+    for (const auto& [Width, Path] : Sizes)
+        Icon.addFile(Path, QSize(Width, Width));
     return Icon;
 }
 
