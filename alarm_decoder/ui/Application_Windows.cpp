@@ -6,10 +6,29 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QImageReader>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <algorithm>
+#include <utility>
+
+QIcon Application_Icon() {
+    const QDir Folder(QStringLiteral(":/icons"));
+    QList<std::pair<int, QString>> Sizes;
+    for (const QString& Name : Folder.entryList(QDir::Files)) {
+        const QString Path = Folder.filePath(Name);
+        Sizes.append({QImageReader(Path).size().width(), Path});
+    }
+    // Smallest first: X11 takes sizes in this order until a window property would be too
+    // large, so the small ones that panels show must come first.
+    std::sort(Sizes.begin(), Sizes.end());
+    QIcon Icon;
+    for (const auto& [Width, Path] : Sizes)
+        Icon.addFile(Path, QSize(Width, Width));
+    return Icon;
+}
 
 void Prepare_Application(QApplication& App, const QString& Title) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
@@ -18,7 +37,10 @@ void Prepare_Application(QApplication& App, const QString& Title) {
     // The application name, not the display name: Qt would append a display name to every
     // window caption.
     App.setApplicationName(Title);
-    App.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon_32.xpm")));
+    // Every window shows the application's icon, as sharp as the window system wants it.
+    App.setWindowIcon(Application_Icon());
+    // Lets Wayland compositors and docks find the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ALARM_DECODER_APP_ID));
 }
 
 Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printer)

@@ -8,6 +8,10 @@
 #include "qv_Help_Box.h"
 
 class QApplication;
+class QIcon;
+
+// The program's icon with every size that the build rendered from its one picture.
+QIcon Application_Icon();
 
 // Gives the whole application the classic control look, the font substitutes and its title.
 void Prepare_Application(QApplication& App, const QString& Title);

@@ -5,22 +5,29 @@
 namespace {
 constexpr std::array Zooms{100, 150, 200, 300};
 
-QPixmap Rendering(const QString& Name, int Percent) {
-    return QPixmap(QStringLiteral(":/pictures/%1_%2.png").arg(Name).arg(Percent));
+QSize Zoomed(QSize Layout_Size, int Percent) {
+    // Rounded as the build rounds the rendering's size.
+    return {(Layout_Size.width() * Percent + 50) / 100,
+            (Layout_Size.height() * Percent + 50) / 100};
+}
+
+QPixmap Rendering(const QString& Name, QSize Size) {
+    return QPixmap(
+        QStringLiteral(":/pictures/%1-%2x%3.png").arg(Name).arg(Size.width()).arg(Size.height()));
 }
 } // namespace
 
-QPixmap Sharp_Picture(const QString& Name, qreal Ratio) {
-    const QSize Layout_Size = Rendering(Name, 100).size();
+QPixmap Sharp_Picture(const QString& Name, QSize Layout_Size, qreal Ratio) {
+    const int Wanted = qRound(Ratio * 100);
     int Percent = Zooms.back();
     for (const int Zoom : Zooms) {
-        if (Zoom >= qRound(Ratio * 100)) {
+        if (Zoom >= Wanted) {
             Percent = Zoom;
             break;
         }
     }
-    QPixmap Picture = Rendering(Name, Percent);
-    if (qRound(Ratio * 100) != Percent)
+    QPixmap Picture = Rendering(Name, Zoomed(Layout_Size, Percent));
+    if (Percent != Wanted)
         Picture = Picture.scaled((QSizeF(Layout_Size) * Ratio).toSize(), Qt::KeepAspectRatio,
                                  Qt::SmoothTransformation);
     Picture.setDevicePixelRatio(Ratio);

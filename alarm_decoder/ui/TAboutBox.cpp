@@ -21,7 +21,7 @@ TAboutBox::TAboutBox(QWidget& Owner)
     setPalette(Highlight);
     Prepare_Form(*this, *this, Design, screen()->logicalDotsPerInch());
     Ui_->Image1->setPixmap(
-        Sharp_Picture(QStringLiteral("logo_about"), screen()->devicePixelRatio()));
+        Sharp_Picture(QStringLiteral("logo_about"), {231, 107}, screen()->devicePixelRatio()));
     // Not resizable: the window system is told so by equal least and greatest sizes.
     setFixedSize(size());
     Allow_Only_Move_And_Close(*this);

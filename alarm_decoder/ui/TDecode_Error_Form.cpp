@@ -22,7 +22,7 @@ TDecode_Error_Form::TDecode_Error_Form(App_Frame& Frame, Error_Decoder& Decoder)
     Ui_->setupUi(this);
     Prepare_Form(*this, *Ui_->Client, Design, screen()->logicalDotsPerInch());
     Ui_->Ostrel_Logo->setPixmap(
-        Sharp_Picture(QStringLiteral("logo_small"), screen()->devicePixelRatio()));
+        Sharp_Picture(QStringLiteral("logo_small"), {115, 53}, screen()->devicePixelRatio()));
     Assign_Access_Letters(*Ui_->MainMenu1);
     // The client area is fixed; the frame adds only the menu bar above it.
     setFixedSize(Ui_->Client->width(), Ui_->Client->height() + menuBar()->sizeHint().height());

@@ -1,35 +1,146 @@
 #!/usr/bin/env bash
-# Packs the build with cpack and checks the .deb: its files, its stated dependencies, and a
-# menu entry that starts the program in the folder holding the help file.
+# Checks the .deb that cpack makes of a build, one check per call, so each shows as a test:
+#   check_deb.sh pack <build dir> <package dir>   packs the build into <package dir>
+#   check_deb.sh <check> <package dir>            runs one check on the package there
+# Checks: files, depends, metadata, icons, desktop_entry, manual_page, copyright, lintian.
 set -euo pipefail
-build_dir=$1
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
-cpack -G DEB -B "$out" --config "$build_dir/CPackConfig.cmake" >"$out/cpack.log" 2>&1 ||
-    { cat "$out/cpack.log" >&2; fail "cpack failed"; }
-deb=$(ls "$out"/alarm-decoder_*.deb)
-files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for wanted in ./usr/bin/alarm_decoder ./usr/share/alarm-decoder/HelpStr_01.txt \
-    ./usr/share/applications/alarm-decoder.desktop \
-    ./usr/share/icons/hicolor/32x32/apps/alarm-decoder.xpm \
-    ./usr/share/icons/hicolor/64x64/apps/alarm-decoder.xpm; do
-    grep -qx -- "$wanted" <<<"$files" || fail "$wanted missing from the package"
-done
+check=$1
+if [ "$check" = pack ]; then
+    build_dir=$2 dir=$3
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cpack -G DEB -B "$dir" --config "$build_dir/CPackConfig.cmake" >"$dir/cpack.log" 2>&1 ||
+        { cat "$dir/cpack.log" >&2; fail "cpack failed"; }
+    deb=$(ls "$dir"/alarm-decoder_*.deb)
+    dpkg-deb -x "$deb" "$dir/root"
+    echo "packed $(basename "$deb")"
+    exit 0
+fi
 
-depends=$(dpkg-deb -f "$deb" Depends)
-for wanted in libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins fonts-dejavu-extra fonts-liberation2; do
-    grep -q "\b$wanted\b" <<<"$depends" || fail "Depends lacks $wanted: $depends"
-done
+dir=$2
+deb=$(ls "$dir"/alarm-decoder_*.deb)
+root=$dir/root
+id=$(basename "$(ls "$root"/usr/share/metainfo/*.metainfo.xml)" .metainfo.xml)
+entry=$root/usr/share/applications/$id.desktop
+sizes=(16 24 32 48 64 128 256)
+# Fields of the package's metadata, as the software centre reads them.
+xml_text() { sed -n "s|.*<$1\( [^>]*\)\{0,1\}>\(.*\)</$1>.*|\2|p" "$root/usr/share/metainfo/$id.metainfo.xml"; }
+desktop_key() { sed -n "s/^$1=//p" "$entry"; }
 
-dpkg-deb -x "$deb" "$out/root"
-entry="$out/root/usr/share/applications/alarm-decoder.desktop"
-desktop-file-validate "$entry" || fail "the menu entry is not valid"
-path=$(sed -n 's/^Path=//p' "$entry")
-[ -f "$out/root$path/HelpStr_01.txt" ] || fail "the menu entry starts in $path, which holds no help file"
-[ "$(sed -n 's/^Exec=//p' "$entry")" = alarm_decoder ] || fail "Exec is not the installed program"
-echo "package ok: $(basename "$deb")"
+check_files() {
+    listing=$(dpkg-deb -c "$deb")
+    files=$(awk '{print $6}' <<<"$listing")
+    wanted=(./usr/bin/alarm_decoder ./usr/share/alarm-decoder/HelpStr_01.txt
+        "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml"
+        "./usr/share/icons/hicolor/scalable/apps/$id.svg"
+        ./usr/share/man/man1/alarm_decoder.1.gz
+        ./usr/share/doc/alarm-decoder/copyright ./usr/share/doc/alarm-decoder/changelog.gz)
+    for size in "${sizes[@]}"; do
+        wanted+=("./usr/share/icons/hicolor/${size}x$size/apps/$id.png")
+    done
+    for file in "${wanted[@]}"; do
+        grep -qx -- "$file" <<<"$files" || fail "$file missing from the package"
+    done
+    ! grep -i '\.xpm$' <<<"$files" || fail "the package still ships XPM pictures"
+    ! awk '$2 != "root/root"' <<<"$listing" | grep . || fail "files not owned by root/root"
+    ! awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--)$/ && $6 != "./usr/bin/alarm_decoder"' \
+        <<<"$listing" | grep . || fail "files with unusual permissions"
+    grep -q '^-rwxr-xr-x .* ./usr/bin/alarm_decoder$' <<<"$listing" ||
+        fail "the program is not executable by all"
+    dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx ./md5sums || fail "no md5sums"
+}
+
+check_depends() {
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for wanted in libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins fonts-dejavu-extra \
+        fonts-liberation2; do
+        grep -q "\b$wanted\b" <<<"$depends" || fail "Depends lacks $wanted: $depends"
+    done
+    maintainer=$(dpkg-deb -f "$deb" Maintainer)
+    grep -Eq '^[^<>@]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' <<<"$maintainer" ||
+        fail "Maintainer is not 'Name <address>': $maintainer"
+    ! grep -qi localhost <<<"$maintainer" || fail "Maintainer address on localhost"
+}
+
+check_metadata() {
+    appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml" ||
+        fail "the metadata does not validate"
+    # Across files: the launchable menu entry and the icon it names are in the package.
+    appstreamcli validate-tree --no-net --pedantic "$root" || fail "the installed tree does not validate"
+    [[ $id =~ ^[a-z][a-z0-9]*(\.[a-z0-9_]+){2,}$ ]] || fail "id $id is not reverse-DNS"
+    [ "$(xml_text id)" = "$id" ] || fail "id $(xml_text id) differs from the file name"
+    [ "$(xml_text launchable)" = "$id.desktop" ] || fail "launchable is not the menu entry"
+    [ "$(xml_text project_license)" = MIT ] || fail "project_license is not MIT"
+    [ "$(xml_text metadata_license)" = CC0-1.0 ] || fail "metadata_license is not CC0-1.0"
+    release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/$id.metainfo.xml")
+    [ "$release" = "$(dpkg-deb -f "$deb" Version)" ] || fail "release $release is not the package version"
+    [ -n "$(xml_text caption)" ] || fail "the screenshot has no caption"
+}
+
+check_icons() {
+    for size in "${sizes[@]}"; do
+        png=$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png
+        got=$(identify -format '%m %wx%h %[channels]' "$png")
+        [ "$got" = "PNG ${size}x$size srgba" ] || fail "$png is $got"
+    done
+    svg=$root/usr/share/icons/hicolor/scalable/apps/$id.svg
+    rsvg-convert --width=64 --height=64 "$svg" >/dev/null || fail "the SVG does not render"
+    [ "$(desktop_key Icon)" = "$id" ] || fail "the menu entry names icon $(desktop_key Icon)"
+    # No installed picture may be left over from the old bitmaps.
+    ! find "$root" -iname '*.xpm' | grep . || fail "XPM pictures installed"
+}
+
+check_desktop_entry() {
+    desktop-file-validate "$entry" || fail "the menu entry is not valid"
+    path=$(desktop_key Path)
+    [ -f "$root$path/HelpStr_01.txt" ] || fail "the menu entry starts in $path, which holds no help file"
+    [ "$(desktop_key Exec)" = alarm_decoder ] || fail "Exec is not the installed program"
+    keywords=";$(desktop_key Keywords)"
+    for word in alarm error decode bits flags; do
+        [[ $keywords == *";$word;"* ]] || fail "Keywords lack $word: $keywords"
+    done
+    # The program's windows carry this class; install_remove.sh checks it on the running program.
+    [ "$(desktop_key StartupWMClass)" = alarm_decoder ] || fail "StartupWMClass is not alarm_decoder"
+}
+
+check_manual_page() {
+    page=$root/usr/share/man/man1/alarm_decoder.1.gz
+    gzip -t "$page" || fail "the manual page is not gzip"
+    # gzip -9n: no file name, no time stamp (header bytes 4 to 8 are flags and time).
+    [ "$(od -An -tx1 -j3 -N5 "$page" | tr -d ' \n')" = 0000000000 ] ||
+        fail "the manual page's gzip header holds a name or a time"
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$dir/man.err") ||
+        fail "man -l cannot render the page"
+    [ ! -s "$dir/man.err" ] || { cat "$dir/man.err" >&2; fail "man -l warns"; }
+    for wanted in "alarm_decoder - decode alarm words" HelpStr_01.txt "reads no command line" \
+        "/usr/share/alarm-decoder/HelpStr_01.txt" "default printer"; do
+        grep -qF -- "$wanted" <<<"$text" || fail "the manual page does not say '$wanted'"
+    done
+}
+
+check_copyright() {
+    copyright=$root/usr/share/doc/alarm-decoder/copyright
+    head -n 1 "$copyright" | grep -qx \
+        'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the copyright file is not machine-readable"
+    for license in MIT CC0-1.0; do
+        grep -qx "License: $license" "$copyright" || fail "no License: $license"
+    done
+    grep -q 'LGPL-3.0' "$copyright" || fail "the copyright file does not name Qt's LGPL-3.0"
+    zcat "$root/usr/share/doc/alarm-decoder/changelog.gz" | head -n 1 |
+        grep -q "^alarm-decoder ($(dpkg-deb -f "$deb" Version)) " ||
+        fail "the changelog's newest entry is not this version"
+}
+
+check_lintian() {
+    lintian --fail-on error,warning --display-level '>=warning' "$deb" ||
+        fail "lintian reports errors or warnings"
+}
+
+"check_$check"
+echo "$check ok: $(basename "$deb")"

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Installs the packed .deb on this machine, starts the program from its menu entry under a
+# virtual X server with a window manager, checks its windows, closes it, purges the package
+# and checks that the machine holds the same files as before and that the program wrote none.
+# Whatever fails on the way, the package is purged and the X server stopped again.
+# Needs root; reports itself skipped (77) without it, or when the package is installed already.
+# ALARM_TEST_DISPLAYS lists the X display numbers it may use (default 130 to 139).
+set -euo pipefail
+dir=$1
+package=alarm-decoder
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: installing a package needs root"
+    exit 77
+fi
+status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+if [ -n "$status" ] && [ "${status:1:1}" != n ]; then
+    echo "SKIP: $package is on this machine already ($status); it is left alone"
+    exit 77
+fi
+deb=$(ls "$dir"/alarm-decoder_*.deb)
+
+work=$(mktemp -d)
+installed=0 app='' wm='' xvfb=''
+cleanup() {
+    for pid in $app $wm $xvfb; do kill "$pid" 2>/dev/null || true; done
+    [ "$installed" = 0 ] || dpkg --purge "$package" >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Where a package's files and the system's answers to them (triggers: icon, menu and manual
+# page caches) land; dpkg's and apt's own journals are left out, and so is the rest of /var,
+# where other programs of the machine keep working meanwhile.
+snapshot() {
+    find /usr /etc /opt /srv /var/lib /var/cache/man -xdev \
+        \( -path /var/lib/dpkg/triggers -o -path /var/lib/dpkg/updates -o -path /var/lib/apt \
+        -o -path /var/cache/apt -o -name '*-old' -path '/var/lib/dpkg/*' \) -prune -o -print |
+        LC_ALL=C sort
+}
+snapshot >"$work/before"
+
+installed=1
+dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
+entry=$(dpkg -L "$package" | grep '^/usr/share/applications/.*\.desktop$')
+desktop_key() { sed -n "s/^$1=//p" "$entry"; }
+if dpkg -L "$package" | grep -q '^/usr/share/man/man1/alarm_decoder\.1\.gz$'; then
+    [ "$(man -w alarm_decoder)" = /usr/share/man/man1/alarm_decoder.1.gz ] ||
+        fail "man does not find the installed page"
+fi
+
+for n in ${ALARM_TEST_DISPLAYS:-$(seq 130 139)}; do
+    [ -e "/tmp/.X$n-lock" ] || { display=:$n && break; }
+done
+[ -n "${display:-}" ] || fail "no free X display among ${ALARM_TEST_DISPLAYS:-130 to 139}"
+export DISPLAY=$display
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+mkdir -p "$work/wm_home"
+HOME=$work/wm_home openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+
+# Started as a desktop starts a menu entry: in its Path, with its Exec, in a fresh session.
+home=$work/home runtime=$work/runtime
+mkdir -p "$home" && mkdir -m 700 "$runtime"
+(cd "$(desktop_key Path)" && exec env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" \
+    PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 $(desktop_key Exec)) &
+app=$!
+main=$(timeout 30 xdotool search --sync --name '^Decode Errormessage') ||
+    fail "the decode window did not appear"
+
+# Docks group a program's windows under its menu entry by the windows' class.
+wm_class=$(xprop -id "$main" -notype WM_CLASS)
+wanted=$(desktop_key StartupWMClass)
+[ "$wm_class" = "WM_CLASS = \"$wanted\", \"$wanted\"" ] ||
+    fail "the window's $wm_class does not match StartupWMClass=$wanted"
+# Qt stops before 256 pixels, which would pass the largest window property X11 takes at once;
+# docks draw large icons from the icon theme instead.
+icons=$(xprop -id "$main" -notype _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (16 x 16) Icon (24 x 24) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) " ] ||
+    fail "the window offers the icon sizes: $icons"
+
+# Help, then Ostrel Help finds the help file in the folder the menu entry started it in.
+caption=$(head -n 1 "$(desktop_key Path)/HelpStr_01.txt" | tr -d '\r')
+xdotool windowactivate --sync "$main" key alt+h
+sleep 0.5
+xdotool key o
+help=$(timeout 10 xdotool search --sync --name "^$caption\$") ||
+    fail "the help window '$caption' did not appear"
+[ "$(xprop -id "$help" -notype WM_CLASS)" = "$wm_class" ] || fail "the help window's class differs"
+
+xdotool windowactivate --sync "$main" key alt+f
+sleep 0.5
+xdotool key e
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "File, then Exit did not end the program"
+wait "$app" || fail "the program ended with exit code $?"
+app=''
+
+written=$(find "$home" "$runtime" -mindepth 1)
+[ -z "$written" ] || fail "the program wrote files: $written"
+
+dpkg --purge "$package" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge failed"; }
+installed=0
+snapshot >"$work/after"
+diff "$work/before" "$work/after" >&2 || fail "installing and removing the package changed these files"
+echo "install, start from the menu entry and remove ok: $(basename "$deb")"
