@@ -52,7 +52,8 @@ check_files() {
         <<<"$listing" | grep . || fail "files with unusual permissions"
     grep -q '^-rwxr-xr-x .* ./usr/bin/alarm_decoder$' <<<"$listing" ||
         fail "the program is not executable by all"
-    dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx ./md5sums || fail "no md5sums"
+    # grep reads to the end: with pipefail, an early exit would fail tar on a closed pipe.
+    dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -x ./md5sums >/dev/null || fail "no md5sums"
 }
 
 check_depends() {

@@ -48,7 +48,7 @@ installed=1
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 entry=$(dpkg -L "$package" | grep '^/usr/share/applications/.*\.desktop$')
 desktop_key() { sed -n "s/^$1=//p" "$entry"; }
-if dpkg -L "$package" | grep -q '^/usr/share/man/man1/alarm_decoder\.1\.gz$'; then
+if dpkg -L "$package" | grep '^/usr/share/man/man1/alarm_decoder\.1\.gz$' >/dev/null; then
     [ "$(man -w alarm_decoder)" = /usr/share/man/man1/alarm_decoder.1.gz ] ||
         fail "man does not find the installed page"
 fi
