@@ -52,14 +52,17 @@ void THelp_Form::Add_Line(const std::string& Line) { Ui_->Help_Box1->addItem(Sho
 void THelp_Form::Bring_To_Front() {
     // The layout gives the outer size: the client area gives way to the frame the window
     // manager puts around it, asked for before the first showing.
+    std::optional<QPoint> Outer_Place;
     if (!Sized_With_Frame_) {
         if (const auto Frame = Frame_Extents(*this)) {
             Sized_With_Frame_ = true;
-            setGeometry(
-                QRect(pos() + QPoint(Frame->left(), Frame->top()), Outer_Size.shrunkBy(*Frame)));
+            Outer_Place = pos();
+            resize(QSizeF(Outer_Size).shrunkBy(*Frame).toSize());
         }
     }
     show();
+    if (Outer_Place)
+        Place_Frame(*this, *Outer_Place);
     Set_Owner(*this, Owner_);
     // Without an answer beforehand, the frame is known once the window has been framed.
     if (!Sized_With_Frame_ && frameGeometry().size() != size()) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMargins>
+#include <QMarginsF>
+#include <QPoint>
 
 #include <optional>
 
@@ -25,6 +26,11 @@ void Set_Owner(QWidget& Window, const QWidget& Owner);
 // or resize controls on its frame.
 void Allow_Only_Move_And_Close(QWidget& Window);
 
-// The frame the window manager will put around Window, asked for before it is first shown;
-// none where the window system does not tell within a short wait.
-std::optional<QMargins> Frame_Extents(QWidget& Window);
+// The frame the window manager will put around Window, asked for before it is first shown, in
+// layout pixels (fractions where the screen is scaled); none where the window system does not
+// tell within a short wait.
+std::optional<QMarginsF> Frame_Extents(QWidget& Window);
+
+// Right after Window is first shown, when Frame_Extents answered: moves it so that its
+// frame's outer edge is at Outer_Place, exactly on screen pixels at any scale.
+void Place_Frame(QWidget& Window, QPoint Outer_Place);

@@ -6,4 +6,6 @@ void Set_Owner(QWidget&, const QWidget&) {}
 
 void Allow_Only_Move_And_Close(QWidget&) {}
 
-std::optional<QMargins> Frame_Extents(QWidget&) { return std::nullopt; }
+std::optional<QMarginsF> Frame_Extents(QWidget&) { return std::nullopt; }
+
+void Place_Frame(QWidget&, QPoint) {}

@@ -54,6 +54,15 @@ constexpr std::uint32_t Hints_Functions = 1U << 0, Hints_Decorations = 1U << 1;
 constexpr std::uint32_t Func_Move = 1U << 2, Func_Close = 1U << 5;
 constexpr std::uint32_t Decor_Border = 1U << 1, Decor_Title = 1U << 3, Decor_Menu = 1U << 4;
 
+// _NET_FRAME_EXTENTS as the window manager set it: left, right, top, bottom in screen pixels.
+std::optional<std::array<std::uint32_t, 4>> Extents_Property(xcb_connection_t* C, xcb_window_t Id) {
+    const Reply_Ptr Reply = Property(C, Id, Atom(C, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (!Reply || Reply->format != 32 || xcb_get_property_value_length(Reply.get()) != 16)
+        return std::nullopt;
+    const auto* V = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply.get()));
+    return std::array<std::uint32_t, 4>{V[0], V[1], V[2], V[3]};
+}
+
 } // namespace
 
 void Set_Owner(QWidget& Window, const QWidget& Owner) {
@@ -80,12 +89,11 @@ void Allow_Only_Move_And_Close(QWidget& Window) {
     xcb_flush(C);
 }
 
-std::optional<QMargins> Frame_Extents(QWidget& Window) {
+std::optional<QMarginsF> Frame_Extents(QWidget& Window) {
     xcb_connection_t* C = Connection();
     if (C == nullptr)
         return std::nullopt;
     const xcb_window_t Id = Handle(Window);
-    const xcb_atom_t Extents = Atom(C, "_NET_FRAME_EXTENTS");
     xcb_client_message_event_t Request{};
     Request.response_type = XCB_CLIENT_MESSAGE;
     Request.format = 32;
@@ -103,15 +111,29 @@ std::optional<QMargins> Frame_Extents(QWidget& Window) {
     QElapsedTimer Waited;
     Waited.start();
     do {
-        const Reply_Ptr Reply = Property(C, Id, Extents, XCB_ATOM_CARDINAL, 4);
-        if (Reply && Reply->format == 32 && xcb_get_property_value_length(Reply.get()) == 16) {
-            const auto* V = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply.get()));
-            // Left, right, top, bottom in device pixels.
+        if (const auto V = Extents_Property(C, Id)) {
             const qreal Ratio = Window.devicePixelRatioF();
-            return QMargins(qRound(V[0] / Ratio), qRound(V[2] / Ratio), qRound(V[1] / Ratio),
-                            qRound(V[3] / Ratio));
+            return QMarginsF((*V)[0] / Ratio, (*V)[2] / Ratio, (*V)[1] / Ratio, (*V)[3] / Ratio);
         }
         QThread::msleep(2);
     } while (Waited.elapsed() < 200);
     return std::nullopt;
+}
+
+void Place_Frame(QWidget& Window, QPoint Outer_Place) {
+    xcb_connection_t* C = Connection();
+    if (C == nullptr)
+        return;
+    const xcb_window_t Id = Handle(Window);
+    const auto V = Extents_Property(C, Id);
+    if (!V)
+        return;
+    // Qt places the client area in layout pixels, which at a fractional scale can miss the
+    // screen pixel the frame needs; the window manager moves it here, in screen pixels.
+    const qreal Ratio = Window.devicePixelRatioF();
+    const std::array<std::int32_t, 2> Client{
+        static_cast<std::int32_t>(qRound(Outer_Place.x() * Ratio) + (*V)[0]),
+        static_cast<std::int32_t>(qRound(Outer_Place.y() * Ratio) + (*V)[2])};
+    xcb_configure_window(C, Id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, Client.data());
+    xcb_flush(C);
 }

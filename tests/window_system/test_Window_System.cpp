@@ -113,7 +113,9 @@ TEST_F(On_Desktop, AboutBoxOffersOnlyMovingAndClosing) {
 
 // At every resolution the windows scale as a whole: what the layout shows still fits.
 TEST_F(On_Desktop, EverythingFitsAtThisResolution) {
-    EXPECT_NEAR(Scale(), QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0, 0.01);
+    // The resolution the desktop asked for, as the X resources give it.
+    ASSERT_TRUE(qEnvironmentVariableIsSet("ALARM_TEST_DPI"));
+    EXPECT_DOUBLE_EQ(Scale(), qEnvironmentVariableIntValue("ALARM_TEST_DPI") / 96.0);
     Type_Into(Edit("E_Code_low32"), "4294967295");
     Type_Into(Edit("E_Code_high32"), "2863311530");
     QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);

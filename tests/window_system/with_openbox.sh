@@ -15,7 +15,7 @@ start_scratch openbox
 
 # By default large enough for the decode window beside the help window at twice the size.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${ALARM_SCREEN:-2560x1600}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 "${ALARM_SCREEN:-2560x1600}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -25,6 +25,7 @@ done
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset WAYLAND_DISPLAY
 
+# The server keeps this only because it does not reset when its last client leaves.
 xprop -root -f RESOURCE_MANAGER 8s \
     -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$dpi")"
 
@@ -40,4 +41,4 @@ xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || {
     exit 1
 }
 
-QT_QPA_PLATFORM=xcb "$@"
+ALARM_TEST_DPI=$dpi QT_QPA_PLATFORM=xcb "$@"
