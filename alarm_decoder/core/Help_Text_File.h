@@ -21,12 +21,13 @@ public:
 //
 // Time and memory stay bounded whatever the file holds: a line is kept only as far as any
 // window could show it, the rest of it is scanned for its end and dropped, and the file is
-// read no further than the size it had when it was opened, and never past Read_Limit.
+// read no further than the size it had when it was opened, nor past Read_Limit: a file that
+// large is no help text, and reading it all would take seconds from a cold disk.
 class Help_Text_File {
 public:
     // About thirty times what the list shows of a line at 96 dots an inch.
     static constexpr std::size_t Kept_Line_Bytes = 64 * 1024;
-    static constexpr std::uint64_t Read_Limit = std::uint64_t{1} << 30;
+    static constexpr std::uint64_t Read_Limit = std::uint64_t{64} << 20;
 
     // False when the file cannot be opened; raises Help_Read_Error when the path names a
     // folder, a pipe, a device or another file that is not a regular file.

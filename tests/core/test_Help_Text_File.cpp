@@ -113,6 +113,22 @@ TEST(Help_Text_File, AFileGrowingWhileReadIsReadAsItWasWhenOpened) {
     EXPECT_TRUE(File.At_End());
 }
 
+TEST(Help_Text_File, ReadingStopsAtTheReadLimit) {
+    Temp_Dir Dir;
+    const std::string Name = Dir.Write("f.txt", "T\nfirst\n");
+    const auto Limit = static_cast<std::uintmax_t>(Help_Text_File::Read_Limit);
+    std::filesystem::resize_file(Name, Limit - 5); // a hole of zeros: no line breaks
+    std::ofstream(Name, std::ios::binary | std::ios::app) << "\nlast\nafter\n";
+    Help_Text_File File;
+    ASSERT_TRUE(File.Open(Name));
+    EXPECT_EQ(File.Read_Line(), "T");
+    EXPECT_EQ(File.Read_Line(), "first");
+    EXPECT_EQ(File.Read_Line().size(), Help_Text_File::Kept_Line_Bytes); // the zeros
+    EXPECT_EQ(File.Read_Line(), "last"); // its line break lies past the limit
+    EXPECT_TRUE(File.At_End());
+    EXPECT_EQ(File.Read_Line(), "");
+}
+
 TEST(Help_Text_File, OpenFailureIsAResult) {
     Temp_Dir Dir;
     Help_Text_File File;
