@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -220,6 +222,40 @@ void Start_Up(benchmark::State& State, const char* Self, const char* Mode) {
     State.counters["peak_MB"] = static_cast<double>(Peak_Kb) / 1024.0;
 }
 
+// Our start-up against the one-line-text window, run in alternating pairs so that the load
+// of a shared machine falls on both alike: the ratio of the median times and the difference
+// of the median peak memories.
+void Start_Up_Pairs(benchmark::State& State, const char* Self) {
+    std::vector<double> Ours_Ms, Text_Ms, Ours_Mb, Text_Mb;
+    bool Ours_First = true;
+    for (auto _ : State) {
+        Child_Run Ours{}, Text{};
+        if (Ours_First) {
+            Ours = Run_Child(Self, "--start-up-child");
+            Text = Run_Child(Self, "--text-window-child");
+        } else {
+            Text = Run_Child(Self, "--text-window-child");
+            Ours = Run_Child(Self, "--start-up-child");
+        }
+        Ours_First = !Ours_First;
+        if (!Ours.Ok || !Text.Ok)
+            State.SkipWithError("a start-up child failed");
+        State.SetIterationTime(Ours.Seconds + Text.Seconds);
+        Ours_Ms.push_back(Ours.Seconds * 1000);
+        Text_Ms.push_back(Text.Seconds * 1000);
+        Ours_Mb.push_back(static_cast<double>(Ours.Peak_Kb) / 1024);
+        Text_Mb.push_back(static_cast<double>(Text.Peak_Kb) / 1024);
+    }
+    const auto Median = [](std::vector<double> V) {
+        std::sort(V.begin(), V.end());
+        return V.empty() ? 0.0 : V[V.size() / 2];
+    };
+    State.counters["ours_ms"] = Median(Ours_Ms);
+    State.counters["text_ms"] = Median(Text_Ms);
+    State.counters["time_ratio"] = Median(Ours_Ms) / Median(Text_Ms);
+    State.counters["peak_MB_more"] = Median(Ours_Mb) - Median(Text_Mb);
+}
+
 // Leaves the process once the window's first paint pass, children included, is done.
 class Painted_Watch : public QObject {
 public:
@@ -315,6 +351,11 @@ int main(int argc, char** argv) {
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(20);
+    if (!Check)
+        benchmark::RegisterBenchmark("start-up-against-text-window", Start_Up_Pairs, argv[0])
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(60);
 
     QApplication App(argc, argv);
     Prepare_Application(App, QStringLiteral("Alarm"));
