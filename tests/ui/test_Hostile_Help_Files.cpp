@@ -101,8 +101,8 @@ TEST_F(Hostile_Help, HugeAndStrangeFilesOpenQuicklyAndShowTheirStart) {
         const long Kb = Memory.Kb();
         std::printf("%-32s %5lld ms, peak +%6ld kB\n", C.Name, static_cast<long long>(Ms), Kb);
         EXPECT_TRUE(App.Help_Form.isVisible());
+        EXPECT_LT(Ms, Limit_Ms);
         if (!Under_Sanitizer) {
-            EXPECT_LT(Ms, Limit_Ms);
             EXPECT_LT(Kb, Limit_Kb);
         }
         const QString Caption = App.Help_Form.windowTitle();
@@ -161,8 +161,8 @@ TEST_F(Hostile_Help, AFileStillGrowingIsReadAsItWasWhenOpened) {
     Stop = true;
     Writer.join();
     std::printf("%-32s %5lld ms, peak +%6ld kB\n", "growing file", static_cast<long long>(Ms), Kb);
+    EXPECT_LT(Ms, Limit_Ms);
     if (!Under_Sanitizer) {
-        EXPECT_LT(Ms, Limit_Ms);
         EXPECT_LT(Kb, Limit_Kb);
     }
     EXPECT_EQ(App.Help_Form.windowTitle(), "Growing");
