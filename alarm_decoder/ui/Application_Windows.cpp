@@ -2,6 +2,7 @@
 
 #include "Default_Printer_Sink.h"
 #include "Form_Layout.h"
+#include "Pictures.h"
 #include "Start_Up_Guard.h"
 
 #include <QApplication>
@@ -19,7 +20,8 @@ void Prepare_Application(QApplication& App, const QString& Title) {
     // The application name, not the display name: Qt would append a display name to every
     // window caption.
     App.setApplicationName(Title);
-    App.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon_32.xpm")));
+    // Every window shows the program's icon; none sets one of its own.
+    App.setWindowIcon(Program_Icon());
 }
 
 Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printer)

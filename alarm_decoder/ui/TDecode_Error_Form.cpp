@@ -2,6 +2,7 @@
 
 #include "App_Frame.h"
 #include "Form_Layout.h"
+#include "Pictures.h"
 #include "TAboutBox.h"
 #include "THelp_Form.h"
 #include "ui_TDecode_Error_Form.h"
@@ -19,6 +20,7 @@ const char* const Software_Line = "Built with C++20 and Qt 6 Widgets";
 TDecode_Error_Form::TDecode_Error_Form(App_Frame& Frame, Error_Decoder& Decoder)
     : Ui_(std::make_unique<Ui::TDecode_Error_Form>()), Frame_(Frame), Decoder_(Decoder) {
     Ui_->setupUi(this);
+    Ui_->Ostrel_Logo->setPixmap(Small_Logo());
     Prepare_Form(*this, *Ui_->Client, Design, screen()->logicalDotsPerInch());
     Assign_Access_Letters(*Ui_->MainMenu1);
     // The client area is fixed; the frame adds only the menu bar above it.
