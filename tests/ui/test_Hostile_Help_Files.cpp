@@ -131,12 +131,15 @@ TEST(Peak_Growth, SeesMemoryTouchedAfterItStarted) {
 }
 
 TEST_F(Hostile_Help, TheLongLineShowsToTheListsEdgeOnScreen) {
-    Write_Repeated(Help_Path(), "T\n", "wide ", 40'000'000);
+    Write_Repeated(Help_Path(), "T\n", "wide ", 100'000);
     Find<QAction>("Ostrel_Help")->trigger();
     const QListWidget& List = *Help_List();
-    // More is kept than the widest list shows: the row still runs past the edge.
+    const QString Row = List.item(0)->text();
+    EXPECT_EQ(Row.size(), static_cast<qsizetype>(Help_Text_File::Kept_Line_Bytes));
+    EXPECT_TRUE(Row.startsWith("wide wide "));
+    // More is kept than the widest list shows: the row still runs far past the edge.
     const QFontMetrics Metrics(List.font());
-    EXPECT_GT(Metrics.horizontalAdvance(List.item(0)->text()), 10 * List.viewport()->width());
+    EXPECT_GT(Metrics.horizontalAdvance(Row), 10 * List.viewport()->width());
 }
 
 TEST_F(Hostile_Help, AFileStillGrowingIsReadAsItWasWhenOpened) {
