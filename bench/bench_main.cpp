@@ -3,8 +3,10 @@
 #include "Application_Windows.h"
 #include "Default_Printer_Sink.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -13,15 +15,19 @@
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,6 +113,106 @@ void Page_Print_600dpi(benchmark::State& State) {
     }
 }
 BENCHMARK(Page_Print_600dpi)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+long Resident_Kb() {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmRSS:", 0) == 0)
+            return std::stol(Line.substr(6));
+    return -1;
+}
+
+long Open_Handles() {
+    long Count = 0;
+    for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++Count;
+    return Count;
+}
+
+// What the last long session left, for the limit check.
+struct Session_Result {
+    bool Ran = false;
+    long Growth_Kb = 0;
+    long Handles_Later = 0;
+    long Pages = 0;
+} Last_Session;
+
+struct Counting_Printer : Page_Sink {
+    long Pages = 0;
+    void Print_Page(const Help_Page&) override { ++Pages; }
+};
+
+// One long session through the windows: 10,000 decode requests, 1,000 help loads and 100
+// printed pages through the Print button, in 100 rounds. Memory and open handles are read
+// before, after the first round and after the last.
+void Long_Session(benchmark::State& State) {
+    const auto Folder = std::filesystem::temp_directory_path() /
+                        ("alarm_bench_session_" + std::to_string(getpid()));
+    std::filesystem::create_directories(Folder);
+    if (std::FILE* File = std::fopen((Folder / "HelpStr_01.txt").c_str(), "wb")) {
+        for (int Line = 0; Line <= 110; ++Line)
+            std::fprintf(File, "Help line %d\twith a tab and some ordinary words\r\n", Line);
+        std::fclose(File);
+    }
+    const QString Previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(Folder.string()));
+    for (auto _ : State) {
+        Counting_Printer Printer;
+        Application_Windows App(QStringLiteral("Alarm"), Printer);
+        App.Decode_Error_Form.show();
+        auto* Low = App.Decode_Error_Form.findChild<QLineEdit*>(QStringLiteral("E_Code_low32"));
+        auto* High = App.Decode_Error_Form.findChild<QLineEdit*>(QStringLiteral("E_Code_high32"));
+        auto* Button = App.Decode_Error_Form.findChild<QPushButton*>(QStringLiteral("Button1"));
+        auto* Help = App.Decode_Error_Form.findChild<QAction*>(QStringLiteral("Ostrel_Help"));
+        auto* Print = App.Help_Form.findChild<QPushButton*>(QStringLiteral("Print_Button"));
+        const long Handles_Before = Open_Handles();
+        long Handles_After_First = 0;
+        long After_First_Round = 0;
+        long Peak_Growth = 0;
+        for (int Round = 0; Round < 100; ++Round) {
+            for (int Request = 0; Request < 100; ++Request) {
+                Low->setText(QString::number(Request * 40503u));
+                High->setText(QString::number(4294967295u - Request));
+                Button->click();
+                QApplication::processEvents();
+            }
+            for (int Load = 0; Load < 10; ++Load) {
+                Help->trigger();
+                QApplication::processEvents();
+            }
+            if (Round % 2 == 0) // two pages each
+                Print->click();
+            QApplication::processEvents();
+            if (Round == 0) {
+                After_First_Round = Resident_Kb();
+                Handles_After_First = Open_Handles();
+            }
+            Peak_Growth = std::max(Peak_Growth, Resident_Kb() - After_First_Round);
+        }
+        Last_Session = {true, Resident_Kb() - After_First_Round,
+                        Open_Handles() - Handles_After_First, Printer.Pages};
+        State.counters["growth_kB"] = static_cast<double>(Last_Session.Growth_Kb);
+        State.counters["peak_growth_kB"] = static_cast<double>(Peak_Growth);
+        // Qt starts two worker threads, each with an event handle, at the first help load.
+        State.counters["handles_first"] = static_cast<double>(Handles_After_First - Handles_Before);
+        State.counters["handles_later"] = static_cast<double>(Open_Handles() - Handles_After_First);
+
+        State.counters["pages"] = static_cast<double>(Printer.Pages);
+    }
+    QDir::setCurrent(Previous);
+    std::filesystem::remove_all(Folder);
+}
+BENCHMARK(Long_Session)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Memory flat within 1 MB after the first round, no handle left open, every page printed.
+bool Long_Session_Within_Limits() {
+    const bool Ok = Last_Session.Ran && Last_Session.Growth_Kb < 1024 &&
+                    Last_Session.Handles_Later == 0 && Last_Session.Pages == 100;
+    std::printf("%-15s growth %6ld kB, handles left %ld, pages %ld: %s\n", "Long_Session",
+                Last_Session.Growth_Kb, Last_Session.Handles_Later, Last_Session.Pages,
+                Ok ? "ok" : "NOT FLAT");
+    return Ok;
+}
 
 struct Child_Run {
     double Seconds;
@@ -143,12 +249,47 @@ void Start_Up(benchmark::State& State, const char* Self, const char* Mode) {
     State.counters["peak_MB"] = static_cast<double>(Peak_Kb) / 1024.0;
 }
 
+// Our start-up against the one-line-text window, run in alternating pairs so that the load
+// of a shared machine falls on both alike: the ratio of the median times and the difference
+// of the median peak memories.
+void Start_Up_Pairs(benchmark::State& State, const char* Self) {
+    std::vector<double> Ours_Ms, Text_Ms, Ours_Mb, Text_Mb;
+    bool Ours_First = true;
+    for (auto _ : State) {
+        Child_Run Ours{}, Text{};
+        if (Ours_First) {
+            Ours = Run_Child(Self, "--start-up-child");
+            Text = Run_Child(Self, "--text-window-child");
+        } else {
+            Text = Run_Child(Self, "--text-window-child");
+            Ours = Run_Child(Self, "--start-up-child");
+        }
+        Ours_First = !Ours_First;
+        if (!Ours.Ok || !Text.Ok)
+            State.SkipWithError("a start-up child failed");
+        State.SetIterationTime(Ours.Seconds + Text.Seconds);
+        Ours_Ms.push_back(Ours.Seconds * 1000);
+        Text_Ms.push_back(Text.Seconds * 1000);
+        Ours_Mb.push_back(static_cast<double>(Ours.Peak_Kb) / 1024);
+        Text_Mb.push_back(static_cast<double>(Text.Peak_Kb) / 1024);
+    }
+    const auto Median = [](std::vector<double> V) {
+        std::sort(V.begin(), V.end());
+        return V.empty() ? 0.0 : V[V.size() / 2];
+    };
+    State.counters["ours_ms"] = Median(Ours_Ms);
+    State.counters["text_ms"] = Median(Text_Ms);
+    State.counters["time_ratio"] = Median(Ours_Ms) / Median(Text_Ms);
+    State.counters["peak_MB_more"] = Median(Ours_Mb) - Median(Text_Mb);
+}
+
 // Leaves the process once the window's first paint pass, children included, is done.
 class Painted_Watch : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* Event) override {
         if (Event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(this, [] { std::_Exit(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] { std::_Exit(0); }, Qt::QueuedConnection);
         return false;
     }
 };
@@ -239,6 +380,11 @@ int main(int argc, char** argv) {
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(20);
+    if (!Check)
+        benchmark::RegisterBenchmark("start-up-against-text-window", Start_Up_Pairs, argv[0])
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(60);
 
     QApplication App(argc, argv);
     Prepare_Application(App, QStringLiteral("Alarm"));
@@ -260,5 +406,6 @@ int main(int argc, char** argv) {
                     Ok ? "ok" : "TOO SLOW");
         Within = Within && Ok;
     }
+    Within = Long_Session_Within_Limits() && Within;
     return Within ? 0 : 1;
 }

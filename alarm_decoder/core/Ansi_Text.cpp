@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 // Windows-1252 for 0x80 to 0x9F; the five bytes it leaves undefined map to the C1 controls,
@@ -25,43 +26,66 @@ void Append_Utf8(std::string& Out, std::uint32_t Code) {
 }
 } // namespace
 
-bool Is_Valid_Utf8(std::string_view Bytes) {
-    std::size_t I = 0;
-    while (I < Bytes.size()) {
-        const auto B = static_cast<unsigned char>(Bytes[I]);
-        std::size_t Length = 0;
-        std::uint32_t Code = 0;
-        std::uint32_t Min = 0;
-        if (B < 0x80) {
-            ++I;
+void Utf8_Check::Feed(std::string_view Piece) {
+    const char* P = Piece.data();
+    const char* const End = P + Piece.size();
+    while (P != End && !Failed_) {
+        if (Pending_ == 0) {
+            // Plain ASCII, eight bytes at a time: help files and logs are mostly that.
+            while (End - P >= 8) {
+                std::uint64_t Word;
+                std::memcpy(&Word, P, 8);
+                if ((Word & 0x8080808080808080u) != 0)
+                    break;
+                P += 8;
+            }
+            if (P == End)
+                return;
+        }
+        const auto B = static_cast<unsigned char>(*P++);
+        if (Pending_ > 0) {
+            if ((B & 0xC0) != 0x80) {
+                Failed_ = true;
+                return;
+            }
+            Code_ = (Code_ << 6) | (B & 0x3F);
+            if (--Pending_ == 0 &&
+                (Code_ < Min_ || Code_ > 0x10FFFF || (Code_ >= 0xD800 && Code_ <= 0xDFFF)))
+                Failed_ = true;
+        } else if (B < 0x80) {
             continue;
         } else if ((B & 0xE0) == 0xC0) {
-            Length = 2, Code = B & 0x1F, Min = 0x80;
+            Pending_ = 1, Code_ = B & 0x1F, Min_ = 0x80;
         } else if ((B & 0xF0) == 0xE0) {
-            Length = 3, Code = B & 0x0F, Min = 0x800;
+            Pending_ = 2, Code_ = B & 0x0F, Min_ = 0x800;
         } else if ((B & 0xF8) == 0xF0) {
-            Length = 4, Code = B & 0x07, Min = 0x10000;
+            Pending_ = 3, Code_ = B & 0x07, Min_ = 0x10000;
         } else {
-            return false;
+            Failed_ = true;
         }
-        if (I + Length > Bytes.size())
-            return false;
-        for (std::size_t K = 1; K < Length; ++K) {
-            const auto C = static_cast<unsigned char>(Bytes[I + K]);
-            if ((C & 0xC0) != 0x80)
-                return false;
-            Code = (Code << 6) | (C & 0x3F);
-        }
-        if (Code < Min || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
-            return false;
-        I += Length;
     }
-    return true;
 }
 
-std::string Ansi_To_Utf8(std::string_view Bytes) {
-    if (Is_Valid_Utf8(Bytes))
-        return std::string(Bytes);
+bool Is_Valid_Utf8(std::string_view Bytes) {
+    Utf8_Check Check;
+    Check.Feed(Bytes);
+    return Check.Valid();
+}
+
+std::size_t Whole_Characters(std::string_view Text) {
+    // Back over at most three continuation bytes to the last lead byte.
+    std::size_t Lead = Text.size();
+    while (Lead > 0 && Text.size() - Lead < 4 &&
+           (static_cast<unsigned char>(Text[Lead - 1]) & 0xC0) == 0x80)
+        --Lead;
+    if (Lead == 0)
+        return Text.size();
+    const auto B = static_cast<unsigned char>(Text[Lead - 1]);
+    const std::size_t Length = B < 0x80 ? 1 : B >= 0xF0 ? 4 : B >= 0xE0 ? 3 : 2;
+    return Text.size() - (Lead - 1) >= Length ? Text.size() : Lead - 1;
+}
+
+std::string Cp1252_To_Utf8(std::string_view Bytes) {
     std::string Out;
     Out.reserve(Bytes.size() * 2);
     for (const char Ch : Bytes) {
@@ -69,4 +93,8 @@ std::string Ansi_To_Utf8(std::string_view Bytes) {
         Append_Utf8(Out, B >= 0x80 && B < 0xA0 ? Cp1252_High[B - 0x80] : B);
     }
     return Out;
+}
+
+std::string Ansi_To_Utf8(std::string_view Bytes) {
+    return Is_Valid_Utf8(Bytes) ? std::string(Bytes) : Cp1252_To_Utf8(Bytes);
 }

@@ -1,6 +1,6 @@
 #include "Help_Text_File.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -9,55 +9,80 @@ constexpr std::size_t Block_Size = 64 * 1024;
 } // namespace
 
 bool Help_Text_File::Open(const std::string& File_Name) {
-    File_.reset(std::fopen(File_Name.c_str(), "rb"));
     Name_ = File_Name;
     Pos_ = Filled_ = 0;
-    return File_ != nullptr;
+    Unread_ = 0;
+    const Regular_File::Kind Kind = File_.Open(File_Name);
+    if (Kind == Regular_File::Kind::Missing)
+        return false;
+    if (Kind != Regular_File::Kind::Regular)
+        throw Help_Read_Error("The help file \"" + File_Name + "\" is " + Kind_Name(Kind) +
+                              ", not a regular file; help is read only from regular files");
+    // A file that grows meanwhile is read as it was when opened.
+    Unread_ = std::min(File_.Size_At_Open(), Read_Limit);
+    return true;
 }
 
 int Help_Text_File::Peek() {
     if (Pos_ == Filled_) {
-        if (!File_)
+        Pos_ = Filled_ = 0;
+        if (Unread_ == 0)
             return End_Of_File;
         Buffer_.resize(Block_Size);
-        errno = 0;
-        Filled_ = std::fread(Buffer_.data(), 1, Buffer_.size(), File_.get());
-        Pos_ = 0;
-        if (Filled_ == 0 && std::ferror(File_.get())) {
-            const int Reason = errno;
-            throw Help_Read_Error("Cannot read the help file \"" + Name_ +
-                                  "\": " + std::strerror(Reason != 0 ? Reason : EIO));
-        }
-        if (Filled_ == 0)
+        const std::ptrdiff_t Got =
+            File_.Read(Buffer_.data(),
+                       static_cast<std::size_t>(std::min<std::uint64_t>(Buffer_.size(), Unread_)));
+        if (Got < 0)
+            throw Help_Read_Error("Cannot read the help file \"" + Name_ + "\": " + File_.Reason());
+        if (Got == 0) { // shrunk meanwhile
+            Unread_ = 0;
             return End_Of_File;
+        }
+        Filled_ = static_cast<std::size_t>(Got);
+        Unread_ -= static_cast<std::uint64_t>(Got);
     }
     return static_cast<unsigned char>(Buffer_[Pos_]);
 }
 
 std::string Help_Text_File::Read_Line() {
     std::string Line;
+    Utf8_Check Check;
+    bool Cut = false;
     while (Peek() != End_Of_File) {
-        // Take the plain run up to the next byte that matters in one go: lines may be huge.
         const char* Begin = Buffer_.data() + Pos_;
         const char* End = Buffer_.data() + Filled_;
+        if (Cut && Check.Failed()) {
+            // Nothing of this line shows any more and its encoding is settled: only its end
+            // matters, and a Ctrl-Z or a CR before it changes nothing about where that is.
+            Skip_Past_Line_End();
+            break;
+        }
+        // Take the plain run up to the next byte that matters in one go.
         const char* Stop = First_Special(Begin, End);
-        Line.append(Begin, Stop);
-        Pos_ += static_cast<std::size_t>(Stop - Begin);
+        const std::string_view Run(Begin, static_cast<std::size_t>(Stop - Begin));
+        const std::size_t Room = Kept_Line_Bytes - Line.size();
+        Line.append(Run.substr(0, Room));
+        Cut = Cut || Run.size() > Room;
+        Check.Feed(Run);
+        Pos_ += Run.size();
         if (Stop == End)
             continue;
         const char C = *Stop;
         ++Pos_;
         if (C == '\n')
-            return Line;
+            break;
         if (C == Ctrl_Z) {
             Skip_Past_Line_End();
-            return Line;
+            break;
         }
         if (Peek() == '\n') { // CR LF; a lone CR is dropped
             ++Pos_;
-            return Line;
+            break;
         }
     }
+    Line_Is_Utf8_ = Check.Valid();
+    if (Cut && Line_Is_Utf8_)
+        Line.resize(Whole_Characters(Line));
     return Line;
 }
 

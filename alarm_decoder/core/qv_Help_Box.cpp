@@ -4,6 +4,14 @@
 
 #include <algorithm>
 
+namespace {
+// The line as it shows: UTF-8 where the whole line is, Windows-1252 otherwise.
+std::string Next_Line(Help_Text_File& File) {
+    std::string Line = File.Read_Line();
+    return File.Line_Is_Utf8() ? Line : Cp1252_To_Utf8(Line);
+}
+} // namespace
+
 void Help_Store::Show_Help_File(Help_View& View, bool Stay_On_Help, Front_Window& Caller,
                                 const std::string& File_Name) {
     Help_File_Name_ = File_Name;
@@ -16,12 +24,12 @@ void Help_Store::Show_Help_File(Help_View& View, bool Stay_On_Help, Front_Window
         View.Add_Line("Help File not found!");
     } else {
         View.Clear_List();
-        Help_Lines_[0] = File.Read_Line();
+        Help_Lines_[0] = Next_Line(File);
         View.Set_Caption(Help_Lines_[0]);
         // At least one line follows the caption, even in an empty file.
         do {
             ++Help_Last_;
-            Help_Lines_[static_cast<std::size_t>(Help_Last_)] = File.Read_Line();
+            Help_Lines_[static_cast<std::size_t>(Help_Last_)] = Next_Line(File);
             View.Add_Line(Help_Lines_[static_cast<std::size_t>(Help_Last_)]);
         } while (!File.At_End() && Help_Last_ != Max_Lines);
         // Nothing of a longer earlier file may be printed with this one.

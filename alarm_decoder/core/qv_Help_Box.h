@@ -10,7 +10,7 @@ public:
     virtual void Bring_To_Front() = 0;
 };
 
-// What the loader needs from the help window. Texts are the file's bytes as read.
+// What the loader needs from the help window. Texts are UTF-8, as they are to be shown.
 class Help_View : public Front_Window {
 public:
     virtual void Set_Caption(const std::string& Caption) = 0;
@@ -18,7 +18,8 @@ public:
     virtual void Add_Line(const std::string& Line) = 0;
 };
 
-// The help file's lines, kept for printing: entry 0 is the caption line, 1 to Help_Last the text.
+// The help file's lines as shown, kept for printing: entry 0 is the caption line, 1 to
+// Help_Last the text.
 class Help_Store {
 public:
     static constexpr int Max_Lines = 110;

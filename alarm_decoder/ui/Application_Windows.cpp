@@ -2,6 +2,7 @@
 
 #include "Default_Printer_Sink.h"
 #include "Form_Layout.h"
+#include "Start_Up_Guard.h"
 #include "Window_System.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QStyleFactory>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 QIcon Application_Icon() {
@@ -51,14 +53,21 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
 }
 
 int Run_Alarm_Decoder(int Argc, char** Argv) {
-    // The program reads no command line, not even Qt's own options.
-    int Program_Only = std::min(Argc, 1);
-    Choose_Window_System();
-    QApplication App(Program_Only, Argv);
-    const QString Title = Application_Title(QApplication::applicationFilePath());
-    Prepare_Application(App, Title);
-    Default_Printer_Sink Printer;
-    Application_Windows Windows(Title, Printer);
-    Windows.Decode_Error_Form.show();
-    return QApplication::exec();
+    Install_Failure_Reports(Argc > 0 ? Argv[0] : "alarm_decoder");
+    try {
+        // The program reads no command line, not even Qt's own options.
+        int Program_Only = std::min(Argc, 1);
+        Choose_Window_System();
+        std::optional<Held_Warnings> Until_Connected(std::in_place);
+        QApplication App(Program_Only, Argv);
+        Until_Connected.reset();
+        const QString Title = Application_Title(QApplication::applicationFilePath());
+        Prepare_Application(App, Title);
+        Default_Printer_Sink Printer;
+        Application_Windows Windows(Title, Printer);
+        Windows.Decode_Error_Form.show();
+        return QApplication::exec();
+    } catch (const std::exception& Error) {
+        Report_Failure_And_Exit(std::string("cannot start: ") + Error.what());
+    }
 }

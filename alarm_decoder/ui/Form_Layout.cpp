@@ -51,11 +51,9 @@ void Apply_Row_Heights(QWidget& Client, int M, int D) {
         }
         Delegate->Set_Row_Height(Mul_Div(Height.toInt(), M, D));
         List->setProperty("Item_Height", Delegate->Row_Height());
-        // Tab stops are in dialog units: quarters of the list font's average character width.
         const QVariant Tab_Units = List->property("Tab_Stop_Units");
         if (Tab_Units.isValid())
-            Delegate->Set_Tab_Stop_Distance(Tab_Units.toInt() *
-                                            QFontMetrics(List->font()).averageCharWidth() / 4.0);
+            Delegate->Set_Tab_Stop_Units(Tab_Units.toInt());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Row_Delegate.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTextOption>
 
@@ -25,8 +26,9 @@ void Row_Delegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option,
 
     QTextOption Layout(Qt::AlignLeft | Qt::AlignVCenter);
     Layout.setWrapMode(QTextOption::NoWrap);
-    if (Tab_Stop_ > 0)
-        Layout.setTabStopDistance(Tab_Stop_);
+    if (Tab_Stop_Units_ > 0)
+        Layout.setTabStopDistance(Tab_Stop_Units_ * QFontMetrics(Item.font).averageCharWidth() /
+                                  4.0);
     const bool Selected = Item.state & QStyle::State_Selected;
     Painter->save();
     Painter->setClipRect(Item.rect);

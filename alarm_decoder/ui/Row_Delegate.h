@@ -4,7 +4,7 @@
 
 // List rows as a classic list box draws them: a fixed height whatever font the system
 // substitutes, text on one line from 2 pixels in, cut at the edge rather than elided, and no
-// sideways scrolling. With a tab stop distance set, tabs move to those stops.
+// sideways scrolling. With tab stops set, tabs move to those stops.
 class Row_Delegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -13,7 +13,9 @@ public:
 
     int Row_Height() const { return Row_Height_; }
     void Set_Row_Height(int Height) { Row_Height_ = Height; }
-    void Set_Tab_Stop_Distance(qreal Distance) { Tab_Stop_ = Distance; }
+    // Tab stops every Units dialog units: quarters of the row font's average character width,
+    // measured when rows are drawn, so that a hidden list resolves no font.
+    void Set_Tab_Stop_Units(int Units) { Tab_Stop_Units_ = Units; }
 
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
     void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
@@ -21,7 +23,7 @@ public:
 
 private:
     int Row_Height_ = 16;
-    qreal Tab_Stop_ = 0;
+    int Tab_Stop_Units_ = 0;
 };
 
 // The part of Text that can show in Width pixels: no glyph is narrower than a quarter pixel,

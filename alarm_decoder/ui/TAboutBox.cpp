@@ -13,8 +13,14 @@ constexpr Form_Design Design{120, 16};
 } // namespace
 
 TAboutBox::TAboutBox(QWidget& Owner)
-    : QDialog(&Owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      Ui_(std::make_unique<Ui::TAboutBox>()) {
+    : QDialog(&Owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {}
+
+TAboutBox::~TAboutBox() = default;
+
+// The box is laid out when it is first shown: no one sees it before, and its fonts and logo
+// would otherwise add to every start.
+void TAboutBox::Build() {
+    Ui_ = std::make_unique<Ui::TAboutBox>();
     Ui_->setupUi(this);
     QPalette Highlight = palette();
     Highlight.setColor(QPalette::Window, Highlight.color(QPalette::Light));
@@ -28,10 +34,10 @@ TAboutBox::TAboutBox(QWidget& Owner)
     connect(Ui_->OKButton, &QPushButton::clicked, this, &TAboutBox::OK_ButtonClick);
 }
 
-TAboutBox::~TAboutBox() = default;
-
 void TAboutBox::Show_About(const QString& Title_Text, const QString& Version_Text,
                            const QString& Copyright_Text, const QString& Software_Text) {
+    if (!Ui_)
+        Build();
     Ui_->Ostrel->setText(Title_Text);
     Ui_->Version->setText(Version_Text);
     Ui_->Copyright->setText(Copyright_Text);

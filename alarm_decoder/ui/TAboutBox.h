@@ -20,6 +20,7 @@ public:
                     const QString& Copyright_Text, const QString& Software_Text);
 
 private:
+    void Build();
     void OK_ButtonClick();
     void Centre_On_Primary_Screen();
 

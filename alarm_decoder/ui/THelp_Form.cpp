@@ -1,6 +1,5 @@
 #include "THelp_Form.h"
 
-#include "Ansi_Text.h"
 #include "App_Frame.h"
 #include "Form_Layout.h"
 #include "Help_Page.h"
@@ -15,7 +14,7 @@ constexpr Form_Design Design{96, 13};
 constexpr QSize Outer_Size{493, 509};
 constexpr int Page_Rows = 56;
 
-QString Shown_Text(const std::string& Bytes) { return QString::fromStdString(Ansi_To_Utf8(Bytes)); }
+QString Shown_Text(const std::string& Utf8) { return QString::fromStdString(Utf8); }
 } // namespace
 
 THelp_Form::THelp_Form(QWidget& Owner, App_Frame& Frame, Help_Store& Store, Page_Sink& Printer)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -58,25 +61,109 @@ TEST(Help_Text_File, VeryLongLineAndReadingPastTheEnd) {
     Help_Text_File File;
     ASSERT_TRUE(File.Open(Dir.Write("long.txt", "T\n" + Long + "\r\nafter")));
     EXPECT_EQ(File.Read_Line(), "T");
-    EXPECT_EQ(File.Read_Line(), Long);
+    EXPECT_TRUE(File.Read_Line() == Long.substr(0, Help_Text_File::Kept_Line_Bytes));
     EXPECT_EQ(File.Read_Line(), "after");
     EXPECT_TRUE(File.At_End());
     EXPECT_EQ(File.Read_Line(), "");
 }
 
-TEST(Help_Text_File, OpenFailureIsAResultAndReadFailureRaises) {
+TEST(Help_Text_File, LongLinesAreKeptAsFarAsTheyCanShowAndReadToTheirEnd) {
+    const std::size_t Kept = Help_Text_File::Kept_Line_Bytes;
+    const std::string X(Kept - 1, 'x');
+    const std::string Tail(3 * Kept, 'y');
+    const char Z = '\x1a';
+    struct Case {
+        const char* Name;
+        std::string Line; // the long line, second in the file
+        std::string Kept;
+        bool Utf8;
+    } Cases[] = {
+        {"ascii cut", X + "ab" + Tail, X + "a", true},
+        {"exactly kept", X + "a", X + "a", true},
+        {"character across the cut is dropped whole", X + "\xc3\xa4" + Tail, X, true},
+        {"bad byte in the dropped part decides the encoding", X + "a" + Tail + "\xff", X + "a",
+         false},
+        {"bad byte after a ctrl-z does not", X + "a" + Tail + Z + "\xff", X + "a", true},
+        {"lone cr inside a character is dropped", X + "a" + Tail + "\xc3\r\xa4", X + "a", true},
+        {"cr at the cut", X + "a\r" + Tail, X + "a", true},
+        {"cr lf in the dropped part ends the line", X + "a" + Tail + "\r", X + "a", true},
+    };
+    for (const auto& C : Cases) {
+        Temp_Dir Dir;
+        Help_Text_File File;
+        ASSERT_TRUE(File.Open(Dir.Write("f.txt", "T\n" + C.Line + "\nnext\n" + Z + "gone")));
+        EXPECT_EQ(File.Read_Line(), "T");
+        const std::string Line = File.Read_Line();
+        // Compared without printing: the lines are long.
+        EXPECT_TRUE(Line == C.Kept) << C.Name << ": " << Line.size() << " bytes kept";
+        EXPECT_EQ(File.Line_Is_Utf8(), C.Utf8) << C.Name;
+        EXPECT_EQ(File.Read_Line(), "next") << C.Name;
+        EXPECT_TRUE(File.At_End()) << C.Name;
+    }
+}
+
+TEST(Help_Text_File, AFileGrowingWhileReadIsReadAsItWasWhenOpened) {
+    Temp_Dir Dir;
+    const std::string Name = Dir.Write("f.txt", "T\nfirst");
+    Help_Text_File File;
+    ASSERT_TRUE(File.Open(Name));
+    std::ofstream(Name, std::ios::binary | std::ios::app) << " more\nsecond\n";
+    EXPECT_EQ(File.Read_Line(), "T");
+    EXPECT_EQ(File.Read_Line(), "first");
+    EXPECT_TRUE(File.At_End());
+}
+
+TEST(Help_Text_File, ReadingStopsAtTheReadLimit) {
+    Temp_Dir Dir;
+    const std::string Name = Dir.Write("f.txt", "T\nfirst\n");
+    const auto Limit = static_cast<std::uintmax_t>(Help_Text_File::Read_Limit);
+    std::filesystem::resize_file(Name, Limit - 5); // a hole of zeros: no line breaks
+    std::ofstream(Name, std::ios::binary | std::ios::app) << "\nlast\nafter\n";
+    Help_Text_File File;
+    ASSERT_TRUE(File.Open(Name));
+    EXPECT_EQ(File.Read_Line(), "T");
+    EXPECT_EQ(File.Read_Line(), "first");
+    EXPECT_EQ(File.Read_Line().size(), Help_Text_File::Kept_Line_Bytes); // the zeros
+    EXPECT_EQ(File.Read_Line(), "last"); // its line break lies past the limit
+    EXPECT_TRUE(File.At_End());
+    EXPECT_EQ(File.Read_Line(), "");
+}
+
+TEST(Help_Text_File, OpenFailureIsAResult) {
     Temp_Dir Dir;
     Help_Text_File File;
     EXPECT_FALSE(File.Open((Dir.Path() / "missing.txt").string()));
-    // On Linux a directory opens but cannot be read.
-    ASSERT_TRUE(File.Open(Dir.Path().string()));
-    try {
-        File.Read_Line();
-        FAIL() << "reading a directory did not fail";
-    } catch (const Help_Read_Error& Error) {
-        const std::string Message = Error.what();
-        EXPECT_NE(Message.find(Dir.Path().string()), std::string::npos) << Message;
-        EXPECT_NE(Message.find("Is a directory"), std::string::npos) << Message;
+    EXPECT_FALSE(File.Open((Dir.Path() / "missing" / "f.txt").string()));
+}
+
+// Anything but a regular file is refused at once, named with its path and kind; nothing is
+// waited for.
+TEST(Help_Text_File, PipesDevicesAndFoldersAreRefusedWithoutBlocking) {
+    Temp_Dir Dir;
+    const std::string Pipe = (Dir.Path() / "pipe").string();
+    ASSERT_EQ(mkfifo(Pipe.c_str(), 0600), 0);
+    const std::string Link = (Dir.Path() / "zero").string();
+    std::filesystem::create_symlink("/dev/zero", Link);
+    const struct {
+        std::string Path;
+        const char* Kind;
+    } Cases[] = {
+        {Pipe, "a named pipe"},
+        {Link, "a device"},
+        {"/dev/tty", "a device"},
+        {Dir.Path().string(), "a folder"},
+    };
+    for (const auto& C : Cases) {
+        Help_Text_File File;
+        try {
+            File.Open(C.Path);
+            ADD_FAILURE() << C.Path << " was opened";
+        } catch (const Help_Read_Error& Error) {
+            const std::string Message = Error.what();
+            EXPECT_NE(Message.find("\"" + C.Path + "\""), std::string::npos) << Message;
+            EXPECT_NE(Message.find(C.Kind), std::string::npos) << Message;
+            EXPECT_NE(Message.find("not a regular file"), std::string::npos) << Message;
+        }
     }
 }
 

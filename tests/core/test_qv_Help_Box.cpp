@@ -91,10 +91,22 @@ TEST_F(Help_Store_Test, MissingFileIsReportedInTheListAndKeepsTheStore) {
     EXPECT_EQ(Front_Log.back(), "caller");
 }
 
-TEST_F(Help_Store_Test, ReadErrorRaisesBeforeTheWindowIsShown) {
+TEST_F(Help_Store_Test, AFolderInThePlaceOfTheFileRaisesBeforeTheWindowIsShown) {
     EXPECT_THROW(Store.Show_Help_File(View, false, Caller, Dir.Path().string()), Help_Read_Error);
     EXPECT_TRUE(Front_Log.empty());
     EXPECT_EQ(View.Caption, "Help");
+}
+
+TEST_F(Help_Store_Test, EachLineIsDecodedAsAWholeAlsoWhenOnlyItsStartIsKept) {
+    const std::string Long(Help_Text_File::Kept_Line_Bytes, 'x');
+    Load("\xc3\xa4 caption " + Long + "\n\xc3\xa4 utf-8\n\xc3\xa4 cut " + Long + "\xff\n\xe4\n");
+    EXPECT_TRUE(View.Caption == "\xc3\xa4 caption " + Long.substr(0, Long.size() - 11));
+    ASSERT_EQ(View.List.size(), 3u);
+    EXPECT_EQ(View.List[0], "\xc3\xa4 utf-8");
+    // Windows-1252, as the invalid byte past the kept part makes the whole line.
+    EXPECT_EQ(View.List[1].substr(0, 11), "\xc3\x83\xc2\xa4 cut xx");
+    EXPECT_EQ(View.List[2], "\xc3\xa4");
+    EXPECT_EQ(Store.Help_Lines()[2], View.List[1]);
 }
 
 TEST_F(Help_Store_Test, EveryLoadRereadsTheFile) {

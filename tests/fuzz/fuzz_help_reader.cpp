@@ -1,5 +1,6 @@
 // Reads fuzzed help files as the loader does and checks the result against an independent
 // reading of the line rules over the whole input, and against their invariants.
+#include "Ansi_Text.h"
 #include "Help_Text_File.h"
 #include "qv_Help_Box.h"
 
@@ -75,7 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
     std::vector<std::string> Got{View.Caption};
     Got.insert(Got.end(), View.Lines.begin(), View.Lines.end());
-    if (Got != Reference(Input))
+    std::vector<std::string> Expected = Reference(Input);
+    for (std::string& Line : Expected) {
+        // The encoding follows the whole line; only its start is kept.
+        const std::string Kept = Line.substr(0, Help_Text_File::Kept_Line_Bytes);
+        Line = Is_Valid_Utf8(Line) ? Kept.substr(0, Whole_Characters(Kept)) : Cp1252_To_Utf8(Kept);
+    }
+    if (Got != Expected)
         std::abort();
     if (Got.size() > 111 || Store.Help_Last() != static_cast<int>(Got.size()) - 1)
         std::abort();
@@ -85,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             std::abort();
         Total += Line.size();
     }
-    if (Total > Size)
+    // Windows-1252 takes at most three bytes a character in UTF-8.
+    if (Total > 3 * Size)
         std::abort();
     return 0;
 }

@@ -44,14 +44,14 @@ TEST_F(Help_Window, MissingFileIsReportedInTheList) {
     EXPECT_TRUE(Help().isVisible());
 }
 
-TEST_F(Help_Window, UnreadableFileEndsInTheErrorBox) {
+TEST_F(Help_Window, AFolderInPlaceOfTheFileEndsInTheErrorBox) {
     std::filesystem::create_directory(Dir.Path() / "HelpStr_01.txt");
     QString Text;
     Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
     Ask_For_Help();
     ASSERT_TRUE(Watch.Seen());
     EXPECT_TRUE(Text.contains("HelpStr_01.txt")) << Text.toStdString();
-    EXPECT_TRUE(Text.contains("Is a directory")) << Text.toStdString();
+    EXPECT_TRUE(Text.contains("is a folder, not a regular file")) << Text.toStdString();
     EXPECT_FALSE(Help().isVisible());
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A file opened for reading only when it is a plain file on disk. Pipes, devices, sockets and
+// folders are refused before anything could wait on them; nothing here ever blocks. This is
+// the one place the core calls the operating system's file interface, once per platform.
+class Regular_File {
+public:
+    enum class Kind { Regular, Missing, Folder, Named_Pipe, Device, Other };
+
+    Regular_File() = default;
+    ~Regular_File() { Close(); }
+    Regular_File(const Regular_File&) = delete;
+    Regular_File& operator=(const Regular_File&) = delete;
+
+    // Regular when the file is open; any other kind leaves it closed. Path is UTF-8.
+    Kind Open(const std::string& Path);
+    void Close();
+
+    // The file's size as it was when opened.
+    std::uint64_t Size_At_Open() const { return Size_; }
+
+    // Up to Count bytes into Buffer; 0 at the end. Returns -1 on a read error, with the
+    // system's reason in Reason().
+    std::ptrdiff_t Read(char* Buffer, std::size_t Count);
+    const std::string& Reason() const { return Reason_; }
+
+private:
+    std::intptr_t Handle_ = -1;
+    std::uint64_t Size_ = 0;
+    std::string Reason_;
+};
+
+// "a named pipe", "a device" and so on, for messages.
+const char* Kind_Name(Regular_File::Kind Kind);
