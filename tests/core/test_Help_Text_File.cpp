@@ -1,5 +1,6 @@
 #include "Help_Text_File.h"
 #include "Temp_Dir.h"
+#include "Unreadable_File.h"
 
 #include <gtest/gtest.h>
 
@@ -68,15 +69,16 @@ TEST(Help_Text_File, OpenFailureIsAResultAndReadFailureRaises) {
     Temp_Dir Dir;
     Help_Text_File File;
     EXPECT_FALSE(File.Open((Dir.Path() / "missing.txt").string()));
-    // On Linux a directory opens but cannot be read.
-    ASSERT_TRUE(File.Open(Dir.Path().string()));
+    const std::string Unreadable = (Dir.Path() / "unreadable.txt").string();
+    const Unreadable_File Holder(Unreadable);
+    ASSERT_TRUE(File.Open(Unreadable));
     try {
         File.Read_Line();
-        FAIL() << "reading a directory did not fail";
+        FAIL() << "reading an unreadable file did not fail";
     } catch (const Help_Read_Error& Error) {
         const std::string Message = Error.what();
-        EXPECT_NE(Message.find(Dir.Path().string()), std::string::npos) << Message;
-        EXPECT_NE(Message.find("Is a directory"), std::string::npos) << Message;
+        EXPECT_NE(Message.find(Unreadable), std::string::npos) << Message;
+        EXPECT_NE(Message.find(Unreadable_File::Reason()), std::string::npos) << Message;
     }
 }
 

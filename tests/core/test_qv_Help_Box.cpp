@@ -1,5 +1,6 @@
 #include "Help_Text_File.h"
 #include "Temp_Dir.h"
+#include "Unreadable_File.h"
 #include "qv_Help_Box.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,10 @@ TEST_F(Help_Store_Test, MissingFileIsReportedInTheListAndKeepsTheStore) {
 }
 
 TEST_F(Help_Store_Test, ReadErrorRaisesBeforeTheWindowIsShown) {
-    EXPECT_THROW(Store.Show_Help_File(View, false, Caller, Dir.Path().string()), Help_Read_Error);
+    const Unreadable_File File(Dir.Path() / "HelpStr_01.txt");
+    EXPECT_THROW(
+        Store.Show_Help_File(View, false, Caller, (Dir.Path() / "HelpStr_01.txt").string()),
+        Help_Read_Error);
     EXPECT_TRUE(Front_Log.empty());
     EXPECT_EQ(View.Caption, "Help");
 }

@@ -1,4 +1,5 @@
 #include "Ui_Test_Support.h"
+#include "Unreadable_File.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,13 +46,13 @@ TEST_F(Help_Window, MissingFileIsReportedInTheList) {
 }
 
 TEST_F(Help_Window, UnreadableFileEndsInTheErrorBox) {
-    std::filesystem::create_directory(Dir.Path() / "HelpStr_01.txt");
+    const Unreadable_File File(Dir.Path() / "HelpStr_01.txt");
     QString Text;
     Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
     Ask_For_Help();
     ASSERT_TRUE(Watch.Seen());
     EXPECT_TRUE(Text.contains("HelpStr_01.txt")) << Text.toStdString();
-    EXPECT_TRUE(Text.contains("Is a directory")) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(Unreadable_File::Reason())) << Text.toStdString();
     EXPECT_FALSE(Help().isVisible());
 }
 
