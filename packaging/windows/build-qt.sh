@@ -54,6 +54,8 @@ rm -rf "$work"
 mkdir -p "$work"
 (cd "$work" && apt-get source -q "qt6-base=$version" >/dev/null)
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+# A fix the build cannot do without, so no finished Qt lacks it: the key needs not name it.
+patch -d "$source_dir" -p1 -s <"$here/qt6-base-no-opengl.patch"
 
 cmake -S "$source_dir" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
