@@ -19,7 +19,11 @@ function(Alarm_Discover_Tests Target)
     cmake_parse_arguments(Arg "" "" "PROPERTIES" ${ARGN})
     add_test(NAME ${Target} COMMAND ${Target} --gtest_output=xml:${Target}.xml)
     set_tests_properties(${Target} PROPERTIES TIMEOUT 900 ${Arg_PROPERTIES})
-    set_property(TEST ${Target} APPEND PROPERTY ENVIRONMENT GTEST_FILTER=-${excluded})
+    # Qt's offscreen platform on Windows reads the fonts of one folder: Windows' own, where
+    # script/windows-test puts Wine's. Wine hides the caller's QT_ variables from a program
+    # and hands it WINEQT_ ones under their Qt names.
+    set_property(TEST ${Target} APPEND PROPERTY ENVIRONMENT GTEST_FILTER=-${excluded}
+        WINEQT_QPA_FONTDIR=C:/windows/Fonts)
 endfunction()
 
 if(ALARM_DECODER_BUILD_UI)

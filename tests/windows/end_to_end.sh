@@ -48,6 +48,8 @@ gone() { # window id: true when it is closed or hidden within five seconds
     done
     return 1
 }
+# A picture of the screen into ALARM_SHOTS, when that names a folder.
+shot() { [ -z "${ALARM_SHOTS:-}" ] || import -window root "$ALARM_SHOTS/$1.png"; }
 caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 key() { xdotool key --delay 60 "$@"; sleep 0.2; }
 # What Ctrl+C copies from the focused control, read back from the X clipboard.
@@ -100,15 +102,17 @@ check "high bit text" "00000000000000000000000000000000" \
     "$(key Tab Tab Tab Tab Tab ctrl+a; copied)"
 check "high flag lines" "$(flag_lines 33 0)" "$(key Tab; list_lines 32)"
 
+shot decode_window
+
 # A number too large for 64 bits: the error box, captioned with the program's title.
 key Tab ctrl+a
 xdotool type 99999999999999999999
 key Tab Tab Tab Tab space
-box=$(window "^Alarm_decoder$" 10)
+box=$(window "^alarm_decoder$" 10)
 check "error box appears" yes "$([ -n "$box" ] && echo yes || echo no)"
 if [ -n "$box" ]; then
     check "error box text" "---------------------------
-Alarm_decoder
+alarm_decoder
 ---------------------------
 '99999999999999999999' is not a valid integer value.
 ---------------------------
@@ -129,6 +133,7 @@ if [ -n "$help" ]; then
     xdotool mousemove --window "$help" 40 14 click 1
     sleep 0.3
     check "help window's first line" "$(sed -n 2p "$help_file" | tr -d '\r')" "$(copied)"
+    shot help_window
 fi
 
 # Help, then About Verazazer: the modal box, closed by its OK button.
@@ -137,6 +142,7 @@ key alt+h a
 about=$(window "^About$" 10)
 check "About box opens" yes "$([ -n "$about" ] && echo yes || echo no)"
 if [ -n "$about" ]; then
+    shot about_box
     key Return
     check "About box closes" yes "$(gone "$about" && echo yes || echo no)"
 fi
