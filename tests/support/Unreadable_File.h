@@ -16,5 +16,5 @@ public:
     static const char* Reason();
 
 private:
-    void* Lock_ = nullptr;
+    [[maybe_unused]] void* Lock_ = nullptr; // the locking handle, where there is one
 };
