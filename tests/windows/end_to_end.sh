@@ -83,7 +83,7 @@ app=$!
 main=$(window "^Decode Errormessage" 60)
 check "decode window appears" yes "$([ -n "$main" ] && echo yes || echo no)"
 [ -n "$main" ] || finish
-echo "     started in $(echo "$(date +%s.%N) - $started" | bc) s"
+printf "     started in %.1f s\n" "$(echo "$(date +%s.%N) - $started" | bc)"
 sleep 1
 check "caption" "Decode Errormessage   V3-04.2013  " "$(caption "$main")"
 xdotool windowactivate --sync "$main"
