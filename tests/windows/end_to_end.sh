@@ -134,6 +134,23 @@ if [ -n "$help" ]; then
     sleep 0.3
     check "help window's first line" "$(sed -n 2p "$help_file" | tr -d '\r')" "$(copied)"
     shot help_window
+    # Print goes to Windows' default printer; Wine here has none (script/windows-test points
+    # it at no print service), so the error box says so, and the list is refilled from the
+    # store, caption line first.
+    xdotool mousemove --window "$help" 440 432 click 1
+    box=$(window "^alarm_decoder$" 10)
+    check "printing without a printer gives the error box" yes \
+        "$([ -n "$box" ] && echo yes || echo no)"
+    if [ -n "$box" ]; then
+        check "printer error text" "There is no default printer currently selected." \
+            "$(copied | sed -n 4p)"
+        key Return
+        gone "$box"
+    fi
+    xdotool windowactivate --sync "$help"
+    xdotool mousemove --window "$help" 40 14 click 1
+    sleep 0.3
+    check "help list after printing" "$(sed -n 1p "$help_file" | tr -d '\r')" "$(copied)"
 fi
 
 # Help, then About Verazazer: the modal box, closed by its OK button.
