@@ -52,6 +52,7 @@ gone() { # window id: true when it is closed or hidden within five seconds
 shot() { [ -z "${ALARM_SHOTS:-}" ] || import -window root "$ALARM_SHOTS/$1.png"; }
 caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 key() { xdotool key --delay 60 "$@"; sleep 0.2; }
+activate() { timeout 10 xdotool windowactivate --sync "$1" >/dev/null; }
 # What Ctrl+C copies from the focused control, read back from the X clipboard.
 copied() {
     printf '<nothing>' | xclip -selection clipboard -i
@@ -86,7 +87,7 @@ check "decode window appears" yes "$([ -n "$main" ] && echo yes || echo no)"
 printf "     started in %.1f s\n" "$(echo "$(date +%s.%N) - $started" | bc)"
 sleep 1
 check "caption" "Decode Errormessage   V3-04.2013  " "$(caption "$main")"
-xdotool windowactivate --sync "$main"
+activate "$main"
 sleep 0.5
 
 # Focus starts in the Alarm field with its text selected; the tab order runs Alarm, low list,
@@ -123,12 +124,12 @@ OK
 fi
 
 # Help, then Ostrel Help: the help file of the start folder, its first line as caption.
-xdotool windowactivate --sync "$main"
+activate "$main"
 key alt+h o
 help=$(window "^Alarm Decoder - Help$" 10)
 check "help window shows HelpStr_01.txt's caption" yes "$([ -n "$help" ] && echo yes || echo no)"
 if [ -n "$help" ]; then
-    xdotool windowactivate --sync "$help"
+    activate "$help"
     # The list's first row sits at its top left corner.
     xdotool mousemove --window "$help" 40 14 click 1
     sleep 0.3
@@ -147,14 +148,14 @@ if [ -n "$help" ]; then
         key Return
         gone "$box"
     fi
-    xdotool windowactivate --sync "$help"
+    activate "$help"
     xdotool mousemove --window "$help" 40 14 click 1
     sleep 0.3
     check "help list after printing" "$(sed -n 1p "$help_file" | tr -d '\r')" "$(copied)"
 fi
 
 # Help, then About Verazazer: the modal box, closed by its OK button.
-xdotool windowactivate --sync "$main"
+activate "$main"
 key alt+h a
 about=$(window "^About$" 10)
 check "About box opens" yes "$([ -n "$about" ] && echo yes || echo no)"
@@ -165,7 +166,7 @@ if [ -n "$about" ]; then
 fi
 
 # File, then Exit ends the program with code 0.
-xdotool windowactivate --sync "$main"
+activate "$main"
 key alt+f e
 code=timeout
 for _ in $(seq 100); do
