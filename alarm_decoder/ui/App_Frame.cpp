@@ -1,9 +1,14 @@
 #include "App_Frame.h"
 
+#include <QDir>
 #include <QMessageBox>
 
+#include <algorithm>
+
 QString Application_Title(const QString& Executable_Path) {
-    const qsizetype Slash = Executable_Path.lastIndexOf(u'/');
+    // Qt gives '/' on every system; a path in Windows' own form uses '\\'.
+    const qsizetype Slash =
+        std::max(Executable_Path.lastIndexOf(u'/'), Executable_Path.lastIndexOf(QDir::separator()));
     QString Name = Executable_Path.mid(Slash + 1);
     const qsizetype Dot = Name.indexOf(u'.');
     if (Dot >= 0)

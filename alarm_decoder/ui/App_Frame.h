@@ -6,8 +6,9 @@
 
 class QWidget;
 
-// The application title: the executable's name without its folder and without everything from
-// its first ".", the first character as it is and the rest in lower case.
+// The application title: the executable's name without its folder (up to the last '/' or the
+// system's own separator) and without everything from its first ".", the first character as it
+// is and the rest in lower case.
 QString Application_Title(const QString& Executable_Path);
 
 // The error box's text: a full stop is appended when the last character sorts after ".".

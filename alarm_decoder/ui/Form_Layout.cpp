@@ -88,14 +88,6 @@ void Prepare_Form(QWidget& Window, QWidget& Client, Form_Design Design, int Scre
             Label->adjustSize();
 }
 
-void Install_Font_Substitutes() {
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"),
-                                                          QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-}
-
 QStringList With_Access_Letters(const QStringList& Captions) {
     QString Taken;
     for (const QString& Caption : Captions) {

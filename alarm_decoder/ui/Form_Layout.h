@@ -23,7 +23,8 @@ struct Form_Design {
 // client size by measured over recorded height. Self-sizing labels measure themselves last.
 void Prepare_Form(QWidget& Window, QWidget& Client, Form_Design Design, int Screen_Ppi);
 
-// Windows fonts the layouts name, mapped to the closest fonts a Debian desktop has.
+// Where the Windows fonts the layouts name are missing, maps them to the closest fonts the
+// system has; each system has its own unit for this.
 void Install_Font_Substitutes();
 
 // Access letters for one menu level: each caption without one gets the first letter or digit

@@ -2,7 +2,8 @@
 # Builds a static Qt for 64-bit Windows from Debian's own qt6-base source (the version the
 # Linux build uses), with Debian's Linux Qt as host tools. The result goes to a cache folder
 # outside the clone and is reused while the source version and these options are unchanged.
-# Prints the install prefix on its last line.
+# Prints the install prefix on its last line. With --cached it only looks: the prefix when
+# that Qt is built, otherwise nothing and exit code 1.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${ALARM_WINDOWS_CACHE:-/var/cache/alarm-decoder}
@@ -22,6 +23,9 @@ prefix=$cache/qt6-win64-$key
 if [ -f "$prefix/.complete" ]; then
     echo "$prefix"
     exit 0
+fi
+if [ "${1:-}" = --cached ]; then
+    exit 1
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -50,6 +54,8 @@ rm -rf "$work"
 mkdir -p "$work"
 (cd "$work" && apt-get source -q "qt6-base=$version" >/dev/null)
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+# A fix the build cannot do without, so no finished Qt lacks it: the key needs not name it.
+patch -d "$source_dir" -p1 -s <"$here/qt6-base-no-opengl.patch"
 
 cmake -S "$source_dir" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \

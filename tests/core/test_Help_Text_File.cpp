@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -134,37 +133,6 @@ TEST(Help_Text_File, OpenFailureIsAResult) {
     Help_Text_File File;
     EXPECT_FALSE(File.Open((Dir.Path() / "missing.txt").string()));
     EXPECT_FALSE(File.Open((Dir.Path() / "missing" / "f.txt").string()));
-}
-
-// Anything but a regular file is refused at once, named with its path and kind; nothing is
-// waited for.
-TEST(Help_Text_File, PipesDevicesAndFoldersAreRefusedWithoutBlocking) {
-    Temp_Dir Dir;
-    const std::string Pipe = (Dir.Path() / "pipe").string();
-    ASSERT_EQ(mkfifo(Pipe.c_str(), 0600), 0);
-    const std::string Link = (Dir.Path() / "zero").string();
-    std::filesystem::create_symlink("/dev/zero", Link);
-    const struct {
-        std::string Path;
-        const char* Kind;
-    } Cases[] = {
-        {Pipe, "a named pipe"},
-        {Link, "a device"},
-        {"/dev/tty", "a device"},
-        {Dir.Path().string(), "a folder"},
-    };
-    for (const auto& C : Cases) {
-        Help_Text_File File;
-        try {
-            File.Open(C.Path);
-            ADD_FAILURE() << C.Path << " was opened";
-        } catch (const Help_Read_Error& Error) {
-            const std::string Message = Error.what();
-            EXPECT_NE(Message.find("\"" + C.Path + "\""), std::string::npos) << Message;
-            EXPECT_NE(Message.find(C.Kind), std::string::npos) << Message;
-            EXPECT_NE(Message.find("not a regular file"), std::string::npos) << Message;
-        }
-    }
 }
 
 } // namespace

@@ -36,7 +36,11 @@ private:
 // Text of Count numbered lines "L1" to "L<Count>", each ended by a line break.
 inline std::string Numbered_Lines(int Count, const std::string& Break = "\r\n") {
     std::string Text;
-    for (int I = 1; I <= Count; ++I)
-        Text += "L" + std::to_string(I) + Break;
+    for (int I = 1; I <= Count; ++I) {
+        // Appended piece by piece: "L" + ... trips a false -Wrestrict in GCC 12 at -O3.
+        Text += 'L';
+        Text += std::to_string(I);
+        Text += Break;
+    }
     return Text;
 }

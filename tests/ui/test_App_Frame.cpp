@@ -22,6 +22,8 @@ TEST(Application_Title, FollowsTheExecutablesName) {
     };
     for (const auto& C : Cases)
         EXPECT_EQ(Application_Title(C.Path), C.Title) << C.Path.toStdString();
+    // Windows' own form, with the system's separator; on Linux this is the case above.
+    EXPECT_EQ(Application_Title(QDir::toNativeSeparators("C:/Tools.x/ALARM.EXE")), "Alarm");
 }
 
 TEST(Error_Box_Text, AppendsAFullStopAfterCharactersThatSortAfterIt) {

@@ -1,0 +1,34 @@
+# Tests of a Windows build made on Linux: no GoogleTest for the target is packaged, so it is
+# built from Debian's sources, and the suites run as whole executables under Wine, one ctest
+# entry each; their own output names every test.
+set(ALARM_DECODER_GTEST_SOURCE /usr/src/googletest
+    CACHE PATH "GoogleTest sources to build for the target system")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${ALARM_DECODER_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh)
+
+# Tests that cannot pass under Wine, each with its reason there.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wine_exclusions.txt exclusion_lines REGEX "^[A-Za-z]")
+list(TRANSFORM exclusion_lines REPLACE "[ #].*$" "")
+list(JOIN exclusion_lines ":" excluded)
+
+# Each suite writes a report beside it for the summary of script/windows-test.
+function(Alarm_Discover_Tests Target)
+    cmake_parse_arguments(Arg "" "" "PROPERTIES" ${ARGN})
+    add_test(NAME ${Target} COMMAND ${Target} --gtest_output=xml:${Target}.xml)
+    set_tests_properties(${Target} PROPERTIES TIMEOUT 900 ${Arg_PROPERTIES})
+    # Qt's offscreen platform on Windows reads the fonts of one folder: Windows' own, where
+    # script/windows-test puts Wine's. Wine hides the caller's QT_ variables from a program
+    # and hands it WINEQT_ ones under their Qt names.
+    set_property(TEST ${Target} APPEND PROPERTY ENVIRONMENT GTEST_FILTER=-${excluded}
+        WINEQT_QPA_FONTDIR=C:/windows/Fonts)
+endfunction()
+
+if(ALARM_DECODER_BUILD_UI)
+    add_test(NAME end_to_end
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/end_to_end.sh $<TARGET_FILE:alarm_decoder>
+                ${PROJECT_SOURCE_DIR}/alarm_decoder/resources/HelpStr_01.txt)
+    set_tests_properties(end_to_end PROPERTIES TIMEOUT 300)
+endif()

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Drives the Windows program under Wine on an X display with a window manager (DISPLAY and
+# WINEPREFIX set up by script/windows-test), as a user would: keys and clicks with xdotool,
+# captions from the window system, texts through the clipboard (Ctrl+C in a field, a list or
+# a message box hands its text to Wine, which hands it to X). One line per check, then
+# "end_to_end: N passed, M failed"; the exit code is the number failed.
+# Usage: end_to_end.sh alarm_decoder.exe HelpStr_01.txt
+set -uo pipefail
+exe=$1
+help_file=$2
+here=$(cd "$(dirname "$0")" && pwd)
+: "${DISPLAY:?needs an X display}" "${WINEPREFIX:?needs a Wine prefix}"
+
+passed=0
+failed=0
+check() { # name, expected, actual
+    if [ "$2" == "$3" ]; then
+        echo "PASS $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $1: expected [$2], got [$3]"
+        failed=$((failed + 1))
+    fi
+}
+finish() {
+    echo "end_to_end: $passed passed, $failed failed"
+    exit "$failed"
+}
+
+run=$(mktemp -d)
+app=
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null
+    rm -rf "$run"
+}
+trap cleanup EXIT
+cp "$exe" "$run/"
+cp "$help_file" "$run/HelpStr_01.txt"
+
+# The window whose name matches, waited for up to Seconds; empty when none came.
+window() { # name pattern, seconds
+    timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+gone() { # window id: true when it is closed or hidden within five seconds
+    for _ in $(seq 50); do
+        xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# A picture of the screen into ALARM_SHOTS, when that names a folder.
+shot() { [ -z "${ALARM_SHOTS:-}" ] || import -window root "$ALARM_SHOTS/$1.png"; }
+caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+key() { xdotool key --delay 60 "$@"; sleep 0.2; }
+activate() { timeout 10 xdotool windowactivate --sync "$1" >/dev/null; }
+# What Ctrl+C copies from the focused control, read back from the X clipboard.
+copied() {
+    printf '<nothing>' | xclip -selection clipboard -i
+    key ctrl+c
+    for _ in $(seq 30); do
+        text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+        [ "$text" != "<nothing>" ] && break
+        sleep 0.1
+    done
+    printf '%s' "$text"
+}
+list_lines() { # count: every line of the focused list from the top, through the clipboard
+    key ctrl+Home
+    for I in $(seq "$1"); do
+        copied
+        echo
+        [ "$I" -lt "$1" ] && xdotool key Down
+    done
+}
+flag_lines() { # first flag number, value
+    for B in $(seq 0 31); do
+        printf 'E%03d:      %s\n' $(($1 + B)) "$( (($2 >> B & 1)) && echo active)"
+    done
+}
+
+started=$(date +%s.%N)
+(cd "$run" && exec "$here/wine_run.sh" ./"$(basename "$exe")") &
+app=$!
+main=$(window "^Decode Errormessage" 60)
+check "decode window appears" yes "$([ -n "$main" ] && echo yes || echo no)"
+[ -n "$main" ] || finish
+printf "     started in %.1f s\n" "$(echo "$(date +%s.%N) - $started" | bc)"
+sleep 1
+check "caption" "Decode Errormessage   V3-04.2013  " "$(caption "$main")"
+activate "$main"
+sleep 0.5
+
+# Focus starts in the Alarm field with its text selected; the tab order runs Alarm, low list,
+# status, low bit text, button, Alarm E, high bit text, high list.
+xdotool type 5
+key Tab Tab Tab Tab Tab ctrl+a
+xdotool type 0
+key shift+Tab space
+check "status after 5 and 0" " " "$(key shift+Tab shift+Tab ctrl+a; copied)"
+check "low bit text" "00000000000000000000000000000101" "$(key Tab ctrl+a; copied)"
+check "low flag lines" "$(flag_lines 1 5)" "$(key shift+Tab shift+Tab; list_lines 32)"
+check "high bit text" "00000000000000000000000000000000" \
+    "$(key Tab Tab Tab Tab Tab ctrl+a; copied)"
+check "high flag lines" "$(flag_lines 33 0)" "$(key Tab; list_lines 32)"
+
+shot decode_window
+
+# A number too large for 64 bits: the error box, captioned with the program's title.
+key Tab ctrl+a
+xdotool type 99999999999999999999
+key Tab Tab Tab Tab space
+box=$(window "^alarm_decoder$" 10)
+check "error box appears" yes "$([ -n "$box" ] && echo yes || echo no)"
+if [ -n "$box" ]; then
+    check "error box text" "---------------------------
+alarm_decoder
+---------------------------
+'99999999999999999999' is not a valid integer value.
+---------------------------
+OK   
+---------------------------" "$(copied)"
+    key Return
+    check "error box closes" yes "$(gone "$box" && echo yes || echo no)"
+fi
+
+# Help, then Ostrel Help: the help file of the start folder, its first line as caption.
+activate "$main"
+key alt+h o
+help=$(window "^Alarm Decoder - Help$" 10)
+check "help window shows HelpStr_01.txt's caption" yes "$([ -n "$help" ] && echo yes || echo no)"
+if [ -n "$help" ]; then
+    activate "$help"
+    # The list's first row sits at its top left corner.
+    xdotool mousemove --window "$help" 40 14 click 1
+    sleep 0.3
+    check "help window's first line" "$(sed -n 2p "$help_file" | tr -d '\r')" "$(copied)"
+    shot help_window
+    # Print goes to Windows' default printer; Wine here has none (script/windows-test points
+    # it at no print service), so the error box says so, and the list is refilled from the
+    # store, caption line first.
+    xdotool mousemove --window "$help" 440 432 click 1
+    box=$(window "^alarm_decoder$" 10)
+    check "printing without a printer gives the error box" yes \
+        "$([ -n "$box" ] && echo yes || echo no)"
+    if [ -n "$box" ]; then
+        check "printer error text" "There is no default printer currently selected." \
+            "$(copied | sed -n 4p)"
+        key Return
+        gone "$box"
+    fi
+    activate "$help"
+    xdotool mousemove --window "$help" 40 14 click 1
+    sleep 0.3
+    check "help list after printing" "$(sed -n 1p "$help_file" | tr -d '\r')" "$(copied)"
+fi
+
+# Help, then About Verazazer: the modal box, closed by its OK button.
+activate "$main"
+key alt+h a
+about=$(window "^About$" 10)
+check "About box opens" yes "$([ -n "$about" ] && echo yes || echo no)"
+if [ -n "$about" ]; then
+    shot about_box
+    key Return
+    check "About box closes" yes "$(gone "$about" && echo yes || echo no)"
+fi
+
+# File, then Exit ends the program with code 0.
+activate "$main"
+key alt+f e
+code=timeout
+for _ in $(seq 100); do
+    if ! kill -0 "$app" 2>/dev/null; then
+        wait "$app"
+        code=$?
+        app=
+        break
+    fi
+    sleep 0.1
+done
+check "File, Exit ends with code 0" 0 "$code"
+finish
