@@ -1,16 +1,16 @@
 #include "Start_Up_Guard.h"
 
+#include "Fatal_Signals.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,7 +23,6 @@ struct Held_Message {
 
 // Module state: a message handler and a signal handler have no other place to look.
 char Program_Name[64] = "program";
-char Abort_Line[160] = "program: stopped by an abort signal\n";
 QtMessageHandler Previous_Handler = nullptr;
 std::mutex Held_Lock;
 bool Holding = false;
@@ -77,43 +76,17 @@ void On_Terminate() {
     Report_Failure_And_Exit(What);
 }
 
-// Only what is safe in a signal handler: one write, then leave without a core dump.
-extern "C" void On_Fatal_Signal(int Signal) {
-    const char* Line = Abort_Line;
-    char Buffer[200];
-    if (Signal != SIGABRT) {
-        std::snprintf(Buffer, sizeof Buffer, "%s: stopped by signal %d (%s)\n", Program_Name,
-                      Signal, Signal == SIGSEGV ? "invalid memory access" : "program fault");
-        Line = Buffer;
-    }
-    const ssize_t Ignored = ::write(STDERR_FILENO, Line, std::strlen(Line));
-    (void)Ignored;
-    _exit(1);
-}
-
-void Catch_Signal(int Signal) {
-    // A handler already there, such as AddressSanitizer's, reports better than this one.
-    struct sigaction Old {};
-    if (sigaction(Signal, nullptr, &Old) != 0 || Old.sa_handler != SIG_DFL)
-        return;
-    struct sigaction New {};
-    New.sa_handler = On_Fatal_Signal;
-    sigemptyset(&New.sa_mask);
-    sigaction(Signal, &New, nullptr);
-}
-
 } // namespace
 
 void Install_Failure_Reports(const char* Program_Path) {
-    const char* Slash = std::strrchr(Program_Path, '/');
-    std::snprintf(Program_Name, sizeof Program_Name, "%s",
-                  Slash != nullptr ? Slash + 1 : Program_Path);
-    std::snprintf(Abort_Line, sizeof Abort_Line,
-                  "%s: stopped by an abort signal (an internal check failed)\n", Program_Name);
+    const char* Name = Program_Path;
+    for (const char* C = Program_Path; *C != '\0'; ++C)
+        if (*C == '/' || *C == '\\')
+            Name = C + 1;
+    std::snprintf(Program_Name, sizeof Program_Name, "%s", Name);
     Previous_Handler = qInstallMessageHandler(Handle_Message);
     std::set_terminate(On_Terminate);
-    for (const int Signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-        Catch_Signal(Signal);
+    Catch_Fatal_Signals(Program_Name);
 }
 
 void Report_Failure_And_Exit(const std::string& What) {

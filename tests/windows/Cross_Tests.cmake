@@ -10,6 +10,7 @@ add_subdirectory(${ALARM_DECODER_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTE
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh)
 
 # Tests that cannot pass under Wine, each with its reason there.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/wine_exclusions.txt)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wine_exclusions.txt exclusion_lines REGEX "^[A-Za-z]")
 list(TRANSFORM exclusion_lines REPLACE "[ #].*$" "")
 list(JOIN exclusion_lines ":" excluded)

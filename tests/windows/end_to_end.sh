@@ -27,11 +27,14 @@ finish() {
     exit "$failed"
 }
 
-run=$(mktemp -d)
+scratch=$(mktemp -d)
+# A start folder whose name is not ASCII: the help file's name reaches Windows as UTF-16.
+run=$scratch/Zürich
+mkdir "$run"
 app=
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
-    rm -rf "$run"
+    rm -rf "$scratch"
 }
 trap cleanup EXIT
 cp "$exe" "$run/"
