@@ -35,13 +35,22 @@ struct No_Printer : Page_Sink {
     void Print_Page(const Help_Page&) override {}
 };
 
+// The decode window's inputs and button, as a user reaches them.
+struct Decode_Controls {
+    explicit Decode_Controls(QWidget& Form)
+        : Low(Form.findChild<QLineEdit*>(QStringLiteral("E_Code_low32"))),
+          High(Form.findChild<QLineEdit*>(QStringLiteral("E_Code_high32"))),
+          Button(Form.findChild<QPushButton*>(QStringLiteral("Button1"))) {}
+    QLineEdit* Low;
+    QLineEdit* High;
+    QPushButton* Button;
+};
+
 void Decode_Request(benchmark::State& State) {
     No_Printer Printer;
     Application_Windows App(QStringLiteral("Alarm"), Printer);
     App.Decode_Error_Form.show();
-    auto* Low = App.Decode_Error_Form.findChild<QLineEdit*>(QStringLiteral("E_Code_low32"));
-    auto* High = App.Decode_Error_Form.findChild<QLineEdit*>(QStringLiteral("E_Code_high32"));
-    auto* Button = App.Decode_Error_Form.findChild<QPushButton*>(QStringLiteral("Button1"));
+    const auto [Low, High, Button] = Decode_Controls(App.Decode_Error_Form);
     const QString Values[] = {QStringLiteral("4294967295"), QStringLiteral("5")};
     std::size_t I = 0;
     for (auto _ : State) {
@@ -160,9 +169,7 @@ void Long_Session(benchmark::State& State) {
         Counting_Printer Printer;
         Application_Windows App(QStringLiteral("Alarm"), Printer);
         App.Decode_Error_Form.show();
-        auto* Low = App.Decode_Error_Form.findChild<QLineEdit*>(QStringLiteral("E_Code_low32"));
-        auto* High = App.Decode_Error_Form.findChild<QLineEdit*>(QStringLiteral("E_Code_high32"));
-        auto* Button = App.Decode_Error_Form.findChild<QPushButton*>(QStringLiteral("Button1"));
+        const auto [Low, High, Button] = Decode_Controls(App.Decode_Error_Form);
         auto* Help = App.Decode_Error_Form.findChild<QAction*>(QStringLiteral("Ostrel_Help"));
         auto* Print = App.Help_Form.findChild<QPushButton*>(QStringLiteral("Print_Button"));
         const long Handles_Before = Open_Handles();
