@@ -4,9 +4,9 @@
 # and checks that the machine holds the same files as before and that the program wrote none.
 # Whatever fails on the way, the package is purged and the X server stopped again.
 # Needs root; reports itself skipped (77) without it, or when the package is installed already.
-# ALARM_TEST_DISPLAYS lists the X display numbers it may use (default 130 to 139).
 set -euo pipefail
 dir=$1
+. "$(dirname "$0")/../support/desktop.sh"
 package=alarm-decoder
 fail() {
     echo "FAIL: $*" >&2
@@ -25,9 +25,10 @@ fi
 deb=$(ls "$dir"/alarm-decoder_*.deb)
 
 work=$(mktemp -d)
-installed=0 app='' wm='' xvfb=''
+installed=0 app=''
 cleanup() {
-    for pid in $app $wm $xvfb; do kill "$pid" 2>/dev/null || true; done
+    [ -z "$app" ] || kill "$app" 2>/dev/null || true
+    stop_desktop
     [ "$installed" = 0 ] || dpkg --purge "$package" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
@@ -53,17 +54,7 @@ if dpkg -L "$package" | grep '^/usr/share/man/man1/alarm_decoder\.1\.gz$' >/dev/
         fail "man does not find the installed page"
 fi
 
-for n in ${ALARM_TEST_DISPLAYS:-$(seq 130 139)}; do
-    [ -e "/tmp/.X$n-lock" ] || { display=:$n && break; }
-done
-[ -n "${display:-}" ] || fail "no free X display among ${ALARM_TEST_DISPLAYS:-130 to 139}"
-export DISPLAY=$display
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-mkdir -p "$work/wm_home"
-HOME=$work/wm_home openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
+start_desktop "$work/desktop" || fail "no virtual desktop to start the program on"
 
 # Started as a desktop starts a menu entry: in its Path, with its Exec, in a fresh session.
 home=$work/home runtime=$work/runtime

@@ -13,6 +13,7 @@ start_scratch() {
 }
 
 end_scratch() {
+    ! declare -F stop_desktop >/dev/null || stop_desktop
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$work"

@@ -1,0 +1,49 @@
+# Sourced by the scripts that need a desktop: a virtual X display of its own with openbox, in
+# its default configuration, managing the windows, as a desktop session has them.
+#
+# start_desktop FOLDER [DPI] [SCREEN]: starts Xvfb on a display the server picks itself, sets
+# Xft.dpi (default 96) in the root window's resources, starts openbox with FOLDER as its home
+# and waits for it; exports DISPLAY. Says what failed and returns 1 when something does not
+# start. stop_desktop stops what it started.
+
+desktop_pids=()
+
+start_desktop() {
+    local folder=$1 dpi=${2:-96} screen=${3:-1280x1024}
+    mkdir -p "$folder"
+    exec {display_fd}>"$folder/display"
+    # Without -noreset the server starts afresh whenever its last client leaves, refusing
+    # connections meanwhile and forgetting the resources set below.
+    Xvfb -displayfd "$display_fd" -noreset -screen 0 "${screen}x24" -nolisten tcp \
+        >"$folder/xvfb.log" 2>&1 &
+    desktop_pids+=($!)
+    exec {display_fd}>&-
+    for _ in $(seq 100); do
+        [ -s "$folder/display" ] && break
+        sleep 0.05
+    done
+    if [ ! -s "$folder/display" ]; then
+        echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
+        return 1
+    fi
+    export DISPLAY=":$(head -n 1 "$folder/display")"
+    unset WAYLAND_DISPLAY
+
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$dpi")"
+
+    HOME=$folder openbox --sm-disable >"$folder/openbox.log" 2>&1 &
+    desktop_pids+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id" >/dev/null && return 0
+        sleep 0.05
+    done
+    cat "$folder/openbox.log" >&2
+    echo "openbox did not start" >&2
+    return 1
+}
+
+stop_desktop() {
+    local pid
+    for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    desktop_pids=()
+}
