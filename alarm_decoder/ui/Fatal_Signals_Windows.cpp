@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <io.h>
-#include <cstdlib>
 
 namespace {
 
