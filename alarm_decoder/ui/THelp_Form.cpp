@@ -51,17 +51,18 @@ void THelp_Form::Add_Line(const std::string& Line) { Ui_->Help_Box1->addItem(Sho
 void THelp_Form::Bring_To_Front() {
     // The layout gives the outer size: the client area gives way to the frame the window
     // manager puts around it, asked for before the first showing.
-    std::optional<QPoint> Outer_Place;
+    std::optional<QMarginsF> Frame;
+    const QPoint Outer_Place = pos();
     if (!Sized_With_Frame_) {
-        if (const auto Frame = Frame_Extents(*this)) {
+        Frame = Frame_Extents(*this);
+        if (Frame) {
             Sized_With_Frame_ = true;
-            Outer_Place = pos();
             resize(QSizeF(Outer_Size).shrunkBy(*Frame).toSize());
         }
     }
     show();
-    if (Outer_Place)
-        Place_Frame(*this, *Outer_Place);
+    if (Frame)
+        Place_Frame(*this, Outer_Place, *Frame);
     Set_Owner(*this, Owner_);
     // Without an answer beforehand, the frame is known once the window has been framed.
     if (!Sized_With_Frame_ && frameGeometry().size() != size()) {

@@ -31,6 +31,6 @@ void Allow_Only_Move_And_Close(QWidget& Window);
 // tell within a short wait.
 std::optional<QMarginsF> Frame_Extents(QWidget& Window);
 
-// Right after Window is first shown, when Frame_Extents answered: moves it so that its
-// frame's outer edge is at Outer_Place, exactly on screen pixels at any scale.
-void Place_Frame(QWidget& Window, QPoint Outer_Place);
+// Right after Window is first shown, with the Frame that Frame_Extents answered: moves it so
+// that its frame's outer edge is at Outer_Place, exactly on screen pixels at any scale.
+void Place_Frame(QWidget& Window, QPoint Outer_Place, const QMarginsF& Frame);

@@ -8,4 +8,4 @@ void Allow_Only_Move_And_Close(QWidget&) {}
 
 std::optional<QMarginsF> Frame_Extents(QWidget&) { return std::nullopt; }
 
-void Place_Frame(QWidget&, QPoint) {}
+void Place_Frame(QWidget&, QPoint, const QMarginsF&) {}

@@ -54,15 +54,6 @@ constexpr std::uint32_t Hints_Functions = 1U << 0, Hints_Decorations = 1U << 1;
 constexpr std::uint32_t Func_Move = 1U << 2, Func_Close = 1U << 5;
 constexpr std::uint32_t Decor_Border = 1U << 1, Decor_Title = 1U << 3, Decor_Menu = 1U << 4;
 
-// _NET_FRAME_EXTENTS as the window manager set it: left, right, top, bottom in screen pixels.
-std::optional<std::array<std::uint32_t, 4>> Extents_Property(xcb_connection_t* C, xcb_window_t Id) {
-    const Reply_Ptr Reply = Property(C, Id, Atom(C, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    if (!Reply || Reply->format != 32 || xcb_get_property_value_length(Reply.get()) != 16)
-        return std::nullopt;
-    const auto* V = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply.get()));
-    return std::array<std::uint32_t, 4>{V[0], V[1], V[2], V[3]};
-}
-
 } // namespace
 
 void Set_Owner(QWidget& Window, const QWidget& Owner) {
@@ -110,30 +101,31 @@ std::optional<QMarginsF> Frame_Extents(QWidget& Window) {
     // A window manager answers within a few milliseconds; without one nobody answers.
     QElapsedTimer Waited;
     Waited.start();
+    const xcb_atom_t Extents = Atom(C, "_NET_FRAME_EXTENTS");
     do {
-        if (const auto V = Extents_Property(C, Id)) {
+        const Reply_Ptr Reply = Property(C, Id, Extents, XCB_ATOM_CARDINAL, 4);
+        if (Reply && Reply->format == 32 && xcb_get_property_value_length(Reply.get()) == 16) {
+            // Left, right, top, bottom in screen pixels.
+            const auto* V = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply.get()));
             const qreal Ratio = Window.devicePixelRatioF();
-            return QMarginsF((*V)[0] / Ratio, (*V)[2] / Ratio, (*V)[1] / Ratio, (*V)[3] / Ratio);
+            return QMarginsF(V[0] / Ratio, V[2] / Ratio, V[1] / Ratio, V[3] / Ratio);
         }
         QThread::msleep(2);
     } while (Waited.elapsed() < 200);
     return std::nullopt;
 }
 
-void Place_Frame(QWidget& Window, QPoint Outer_Place) {
+void Place_Frame(QWidget& Window, QPoint Outer_Place, const QMarginsF& Frame) {
     xcb_connection_t* C = Connection();
     if (C == nullptr)
-        return;
-    const xcb_window_t Id = Handle(Window);
-    const auto V = Extents_Property(C, Id);
-    if (!V)
         return;
     // Qt places the client area in layout pixels, which at a fractional scale can miss the
     // screen pixel the frame needs; the window manager moves it here, in screen pixels.
     const qreal Ratio = Window.devicePixelRatioF();
     const std::array<std::int32_t, 2> Client{
-        static_cast<std::int32_t>(qRound(Outer_Place.x() * Ratio) + (*V)[0]),
-        static_cast<std::int32_t>(qRound(Outer_Place.y() * Ratio) + (*V)[2])};
-    xcb_configure_window(C, Id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, Client.data());
+        static_cast<std::int32_t>(qRound(Outer_Place.x() * Ratio) + qRound(Frame.left() * Ratio)),
+        static_cast<std::int32_t>(qRound(Outer_Place.y() * Ratio) + qRound(Frame.top() * Ratio))};
+    xcb_configure_window(C, Handle(Window), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         Client.data());
     xcb_flush(C);
 }
