@@ -1,6 +1,7 @@
 // One long session through the windows: memory and handles stay flat.
 #include "Application_Windows.h"
 #include "Bench_Support.h"
+#include "Process_Memory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,20 +10,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-long Resident_Kb() {
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    while (std::getline(Status, Line))
-        if (Line.rfind("VmRSS:", 0) == 0)
-            return std::stol(Line.substr(6));
-    return -1;
-}
+long Resident_Kb() { return Status_Kb("VmRSS"); }
 
 long Open_Handles() {
     long Count = 0;
