@@ -46,6 +46,19 @@ inline QList<quint32> Numbers(const QString& Line) {
     return Values;
 }
 
+// WM_NORMAL_HINTS' least and greatest sizes as xprop prints them ("421 by 303"); empty where
+// the window sets none. Text is xprop's whole answer, for messages.
+struct Size_Bounds {
+    QString Least, Greatest, Text;
+};
+inline Size_Bounds Size_Hints(WId Window) {
+    const QString Text = Run_Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), Hex(Window),
+                                                            QStringLiteral("WM_NORMAL_HINTS")});
+    const QRegularExpression Least(QStringLiteral("minimum size: (\\d+ by \\d+)"));
+    const QRegularExpression Greatest(QStringLiteral("maximum size: (\\d+ by \\d+)"));
+    return {Least.match(Text).captured(1), Greatest.match(Text).captured(1), Text};
+}
+
 // The client area as xwininfo reports it, in screen pixels.
 inline QRect Client_Rect(WId Window) {
     const QString Info = Run_Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Hex(Window)});

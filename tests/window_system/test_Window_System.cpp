@@ -44,12 +44,9 @@ TEST_F(On_Desktop, DecodeWindowKeepsItsPlaceCaptionAndSize) {
     EXPECT_EQ(Outer.topLeft(), QPoint(Scaled(530), 0));
     EXPECT_NEAR(Client_Rect(Id).width(), 587 * Scale(), 1);
     // Fixed frame: the least and greatest sizes are the same.
-    const QString Normal = Run_Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), Hex(Id),
-                                                              QStringLiteral("WM_NORMAL_HINTS")});
-    const QRegularExpression Min(QStringLiteral("minimum size: (\\d+ by \\d+)"));
-    const QRegularExpression Max(QStringLiteral("maximum size: (\\d+ by \\d+)"));
-    ASSERT_TRUE(Min.match(Normal).hasMatch()) << Normal.toStdString();
-    EXPECT_EQ(Min.match(Normal).captured(1), Max.match(Normal).captured(1));
+    const Size_Bounds Bounds = Size_Hints(Id);
+    ASSERT_FALSE(Bounds.Least.isEmpty()) << Bounds.Text.toStdString();
+    EXPECT_EQ(Bounds.Least, Bounds.Greatest);
 }
 
 TEST_F(On_Desktop, HelpWindowOuterEdgeAtTopLeftOwnedAndBesideTheDecodeWindow) {
@@ -75,14 +72,14 @@ TEST_F(On_Desktop, HelpWindowOuterEdgeAtTopLeftOwnedAndBesideTheDecodeWindow) {
 }
 
 TEST_F(On_Desktop, AboutBoxOffersOnlyMovingAndClosing) {
-    QString Type, Motif, Normal, State, Allowed, Owner;
+    QString Type, Motif, State, Allowed, Owner;
+    Size_Bounds Bounds;
     const Modal_Watcher Watcher([&](QWidget& Box) {
         const WId Id = Box.winId();
         (void)QTest::qWaitFor([&] { return Framed(Id); }, Wait_Ms);
         Type = Property(Id, "_NET_WM_WINDOW_TYPE");
         Motif = Property(Id, "_MOTIF_WM_HINTS");
-        Normal = Run_Tool(QStringLiteral("xprop"),
-                          {QStringLiteral("-id"), Hex(Id), QStringLiteral("WM_NORMAL_HINTS")});
+        Bounds = Size_Hints(Id);
         State = Property(Id, "_NET_WM_STATE");
         Allowed = Property(Id, "_NET_WM_ALLOWED_ACTIONS");
         Owner = Property(Id, "WM_TRANSIENT_FOR");
@@ -101,10 +98,8 @@ TEST_F(On_Desktop, AboutBoxOffersOnlyMovingAndClosing) {
     EXPECT_EQ(Hints[0] & 0x3U, 0x3U);
     EXPECT_EQ(Hints[1], 0x4U | 0x20U);
     EXPECT_EQ(Hints[2] & (0x1U | 0x4U | 0x20U | 0x40U), 0U) << "no resize, minimise, maximise";
-    const QRegularExpression Min(QStringLiteral("minimum size: (\\d+ by \\d+)"));
-    const QRegularExpression Max(QStringLiteral("maximum size: (\\d+ by \\d+)"));
-    ASSERT_TRUE(Min.match(Normal).hasMatch()) << Normal.toStdString();
-    EXPECT_EQ(Min.match(Normal).captured(1), Max.match(Normal).captured(1));
+    ASSERT_FALSE(Bounds.Least.isEmpty()) << Bounds.Text.toStdString();
+    EXPECT_EQ(Bounds.Least, Bounds.Greatest);
     EXPECT_TRUE(State.contains(QLatin1String("_NET_WM_STATE_MODAL"))) << State.toStdString();
     EXPECT_FALSE(Allowed.contains(QLatin1String("RESIZE"))) << Allowed.toStdString();
     EXPECT_FALSE(Allowed.contains(QLatin1String("MAXIMIZE"))) << Allowed.toStdString();
