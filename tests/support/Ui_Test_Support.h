@@ -47,11 +47,13 @@ struct Recording_Sink : Page_Sink {
     }
 };
 
-// The next modal window that opens is handed to Inspect, then closed with Escape unless
-// Inspect closed it. Watching ends after five seconds.
+// The next modal window that opens is handed to Inspect once it takes keys (it is the active
+// window, as a user waits for before typing), then closed with Escape unless Inspect closed it.
+// Watching ends after Limit_Ms, which only a box that never becomes active reaches.
 class Modal_Watcher {
 public:
-    explicit Modal_Watcher(std::function<void(QWidget&)> Inspect) : Inspect_(std::move(Inspect)) {
+    explicit Modal_Watcher(std::function<void(QWidget&)> Inspect, int Limit_Ms = 20000)
+        : Inspect_(std::move(Inspect)), Limit_Ms_(Limit_Ms) {
         Clock_.start();
         Poll();
     }
@@ -61,18 +63,21 @@ private:
     void Poll() {
         QTimer::singleShot(10, &Context_, [this] {
             QWidget* Modal = QApplication::activeModalWidget();
-            if (Modal != nullptr && Modal->isVisible()) {
+            if (Modal != nullptr && Modal->isVisible() && QApplication::activeWindow() == Modal) {
                 Seen_ = true;
                 Inspect_(*Modal);
                 if (QApplication::activeModalWidget() == Modal)
                     QTest::keyClick(Modal, Qt::Key_Escape);
                 return;
             }
-            if (Clock_.elapsed() < 5000)
+            if (Clock_.elapsed() < Limit_Ms_)
                 Poll();
+            else if (Modal != nullptr)
+                Modal->close(); // the test fails on Seen() instead of hanging in the box
         });
     }
     std::function<void(QWidget&)> Inspect_;
+    int Limit_Ms_;
     QElapsedTimer Clock_;
     bool Seen_ = false;
     QObject Context_; // pending polls end with the watcher
@@ -98,10 +103,11 @@ template <class Sink> struct Basic_App_Fixture {
     QLineEdit* Edit(const char* Name) { return Find<QLineEdit>(Name); }
     QListWidget* List(const char* Name) { return Find<QListWidget>(Name); }
 
+    // Shows the decode window and waits until it takes keys.
     void Show() {
         Form().show();
         Form().activateWindow();
-        (void)QTest::qWaitForWindowActive(&Form());
+        (void)QTest::qWaitFor([this] { return QApplication::activeWindow() == &Form(); }, 20000);
     }
 };
 

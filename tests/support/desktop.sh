@@ -1,10 +1,11 @@
-# Sourced by the scripts that need a desktop: a virtual X display of its own with openbox, in
-# its default configuration, managing the windows, as a desktop session has them.
+# Sourced by the scripts that need a desktop: a virtual X display of its own with a window
+# manager, in its default configuration, managing the windows, as a desktop session has them.
 #
 # start_desktop FOLDER [DPI] [SCREEN]: starts Xvfb on a display the server picks itself, sets
-# Xft.dpi (default 96) in the root window's resources, starts openbox with FOLDER as its home
-# and waits for it; exports DISPLAY. Says what failed and returns 1 when something does not
-# start. stop_desktop stops what it started.
+# Xft.dpi (default 96) in the root window's resources, starts the window manager ALARM_WM
+# names (openbox, the default, or wmaker, whose frames differ and which does not answer
+# requests for frame extents) with FOLDER as its home and waits for it; exports DISPLAY. Says
+# what failed and returns 1 when something does not start. stop_desktop stops what it started.
 
 desktop_pids=()
 
@@ -31,14 +32,22 @@ start_desktop() {
 
     xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$dpi")"
 
-    HOME=$folder openbox --sm-disable >"$folder/openbox.log" 2>&1 &
+    local wm=${ALARM_WM:-openbox}
+    case $wm in
+    openbox) HOME=$folder openbox --sm-disable >"$folder/wm.log" 2>&1 & ;;
+    wmaker) HOME=$folder wmaker --no-dock --no-clip >"$folder/wm.log" 2>&1 & ;;
+    *)
+        echo "no such window manager here: $wm" >&2
+        return 1
+        ;;
+    esac
     desktop_pids+=($!)
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id" >/dev/null && return 0
         sleep 0.05
     done
-    cat "$folder/openbox.log" >&2
-    echo "openbox did not start" >&2
+    cat "$folder/wm.log" >&2
+    echo "$wm did not start" >&2
     return 1
 }
 

@@ -33,7 +33,15 @@ struct On_Desktop : ::testing::Test, App_Fixture {
         QTest::keyClick(&Form(), Qt::Key_H, Qt::AltModifier);
         QTest::keyClick(Form().menuBar()->activeAction()->menu(), Qt::Key_O);
         (void)QTest::qWaitFor([this] { return Framed(Help().winId()); }, Wait_Ms);
-        QTest::qWait(200); // the window manager's last moves
+        // Settled where the layout puts it, as a user waits for; the assertions say if not.
+        (void)QTest::qWaitFor([this] { return Help_Settled(); }, Wait_Ms);
+    }
+    // The help window's frame at the top left with the layout's outer size.
+    bool Help_Settled() {
+        const QRect Outer = Outer_Rect(Help().winId());
+        return Outer.topLeft() == QPoint(0, 0) &&
+               std::abs(Outer.width() - 493 * Scale()) <= Scale() &&
+               std::abs(Outer.height() - 509 * Scale()) <= Scale();
     }
 };
 
@@ -63,10 +71,17 @@ TEST_F(On_Desktop, HelpWindowOuterEdgeAtTopLeftOwnedAndBesideTheDecodeWindow) {
     // The keyboard focus came back to the decode window.
     EXPECT_EQ(Numbers(Root_Property("_NET_ACTIVE_WINDOW")).value(0), quint32(Form().winId()));
 
-    // Shown again after OK, it is still owned and keeps its place and size.
+    // Shown again after OK, it is still owned and keeps its place and size: its client area
+    // has the right size from the start, whether or not the window manager told the frame
+    // before the first showing.
+    const QSize Client = Client_Rect(Id).size();
     QTest::mouseClick(Help().findChild<QPushButton*>("OK_Button"), Qt::LeftButton);
     (void)QTest::qWaitFor([this] { return !Help().isVisible(); }, Wait_Ms);
-    Open_Help();
+    QTest::keyClick(&Form(), Qt::Key_H, Qt::AltModifier);
+    QTest::keyClick(Form().menuBar()->activeAction()->menu(), Qt::Key_O);
+    EXPECT_NEAR(Help().width() * Scale(), Client.width(), 1);
+    EXPECT_NEAR(Help().height() * Scale(), Client.height(), 1);
+    (void)QTest::qWaitFor([this] { return Framed(Help().winId()) && Help_Settled(); }, Wait_Ms);
     EXPECT_EQ(Outer_Rect(Id), Outer);
     EXPECT_EQ(Taskbar_Entries(), 1);
 }
@@ -100,7 +115,11 @@ TEST_F(On_Desktop, AboutBoxOffersOnlyMovingAndClosing) {
     EXPECT_EQ(Hints[2] & (0x1U | 0x4U | 0x20U | 0x40U), 0U) << "no resize, minimise, maximise";
     ASSERT_FALSE(Bounds.Least.isEmpty()) << Bounds.Text.toStdString();
     EXPECT_EQ(Bounds.Least, Bounds.Greatest);
-    EXPECT_TRUE(State.contains(QLatin1String("_NET_WM_STATE_MODAL"))) << State.toStdString();
+    // Once the box is mapped its state is the window manager's: Window Maker keeps no modal
+    // state there (it still keeps the box above its owner).
+    if (qEnvironmentVariable("ALARM_TEST_WM") != QLatin1String("wmaker")) {
+        EXPECT_TRUE(State.contains(QLatin1String("_NET_WM_STATE_MODAL"))) << State.toStdString();
+    }
     EXPECT_FALSE(Allowed.contains(QLatin1String("RESIZE"))) << Allowed.toStdString();
     EXPECT_FALSE(Allowed.contains(QLatin1String("MAXIMIZE"))) << Allowed.toStdString();
     EXPECT_EQ(Numbers(Owner), QList<quint32>{quint32(Form().winId())});

@@ -2,7 +2,9 @@
 
 #include <QMarginsF>
 #include <QPoint>
+#include <QSize>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -34,3 +36,9 @@ std::optional<QMarginsF> Frame_Extents(QWidget& Window);
 // Right after Window is first shown, with the Frame that Frame_Extents answered: moves it so
 // that its frame's outer edge is at Outer_Place, exactly on screen pixels at any scale.
 void Place_Frame(QWidget& Window, QPoint Outer_Place, const QMarginsF& Frame);
+
+// Once the window manager has put its frame around Window, gives the client area way so that
+// the frame's outer size is Outer_Size, keeping Window's place, then calls Fitted: for window
+// managers that do not answer Frame_Extents beforehand. Nothing happens where the window
+// system never tells.
+void Fit_When_Framed(QWidget& Window, QSize Outer_Size, std::function<void()> Fitted);

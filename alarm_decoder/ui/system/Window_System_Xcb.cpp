@@ -1,5 +1,6 @@
 #include "Window_System.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
@@ -48,6 +49,74 @@ bool Supported(xcb_connection_t* C, xcb_window_t Root, xcb_atom_t Request) {
 }
 
 xcb_window_t Handle(const QWidget& Widget) { return static_cast<xcb_window_t>(Widget.winId()); }
+
+// The window's _NET_FRAME_EXTENTS in screen pixels (left, right, top, bottom), where the window
+// manager has set them.
+std::optional<std::array<std::uint32_t, 4>> Extents_Px(xcb_connection_t* C, xcb_window_t Window,
+                                                       xcb_atom_t Extents) {
+    const Reply_Ptr Reply = Property(C, Window, Extents, XCB_ATOM_CARDINAL, 4);
+    if (!Reply || Reply->format != 32 || xcb_get_property_value_length(Reply.get()) != 16)
+        return std::nullopt;
+    std::array<std::uint32_t, 4> V{};
+    std::memcpy(V.data(), xcb_get_property_value(Reply.get()), sizeof V);
+    return V;
+}
+
+// Waits for the window manager to frame a window, then gives its client area way so that the
+// frame's outer size is the one asked for, and ends. The size alone is asked of the window
+// manager: a place sent with it may be read otherwise than Qt means (Window Maker shifts it by
+// its border). It lives no longer than its window.
+class Frame_Watch : public QObject, public QAbstractNativeEventFilter {
+public:
+    Frame_Watch(QWidget& Window, xcb_atom_t Extents, QSize Outer_Size, std::function<void()> Fitted)
+        : QObject(&Window), Window_(Window), Id_(Handle(Window)), Extents_(Extents),
+          Outer_Size_(Outer_Size), Fitted_(std::move(Fitted)) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~Frame_Watch() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override {
+        if (Done_ || Type != "xcb_generic_event_t")
+            return false;
+        const auto* Event = static_cast<const xcb_generic_event_t*>(Message);
+        if ((Event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* Change = static_cast<const xcb_property_notify_event_t*>(Message);
+        if (Change->window != Id_ || Change->atom != Extents_)
+            return false;
+        xcb_connection_t* C = Connection();
+        const auto V = Extents_Px(C, Id_, Extents_);
+        if (!V)
+            return false;
+        const qreal Ratio = Window_.devicePixelRatioF();
+        const std::array<std::uint32_t, 2> Client{
+            static_cast<std::uint32_t>(std::max(1, qRound(Outer_Size_.width() * Ratio) -
+                                                       static_cast<int>((*V)[0] + (*V)[1]))),
+            static_cast<std::uint32_t>(std::max(1, qRound(Outer_Size_.height() * Ratio) -
+                                                       static_cast<int>((*V)[2] + (*V)[3])))};
+        xcb_configure_window(C, Id_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             Client.data());
+        xcb_flush(C);
+        Done_ = true;
+        // Not from inside Qt's own event handling.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Fitted_();
+                deleteLater();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget& Window_;
+    xcb_window_t Id_;
+    xcb_atom_t Extents_;
+    QSize Outer_Size_;
+    std::function<void()> Fitted_;
+    bool Done_ = false;
+};
 
 // Motif hint bits, as window managers read them.
 constexpr std::uint32_t Hints_Functions = 1U << 0, Hints_Decorations = 1U << 1;
@@ -103,16 +172,19 @@ std::optional<QMarginsF> Frame_Extents(QWidget& Window) {
     Waited.start();
     const xcb_atom_t Extents = Atom(C, "_NET_FRAME_EXTENTS");
     do {
-        const Reply_Ptr Reply = Property(C, Id, Extents, XCB_ATOM_CARDINAL, 4);
-        if (Reply && Reply->format == 32 && xcb_get_property_value_length(Reply.get()) == 16) {
-            // Left, right, top, bottom in screen pixels.
-            const auto* V = static_cast<const std::uint32_t*>(xcb_get_property_value(Reply.get()));
+        if (const auto V = Extents_Px(C, Id, Extents)) {
             const qreal Ratio = Window.devicePixelRatioF();
-            return QMarginsF(V[0] / Ratio, V[2] / Ratio, V[1] / Ratio, V[3] / Ratio);
+            return QMarginsF((*V)[0] / Ratio, (*V)[2] / Ratio, (*V)[1] / Ratio, (*V)[3] / Ratio);
         }
         QThread::msleep(2);
     } while (Waited.elapsed() < 200);
     return std::nullopt;
+}
+
+void Fit_When_Framed(QWidget& Window, QSize Outer_Size, std::function<void()> Fitted) {
+    xcb_connection_t* C = Connection();
+    if (C != nullptr)
+        new Frame_Watch(Window, Atom(C, "_NET_FRAME_EXTENTS"), Outer_Size, std::move(Fitted));
 }
 
 void Place_Frame(QWidget& Window, QPoint Outer_Place, const QMarginsF& Frame) {

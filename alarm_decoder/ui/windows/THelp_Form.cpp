@@ -55,16 +55,16 @@ void THelp_Form::Bring_To_Front() {
     const QPoint Outer_Place = pos();
     if (!Sized_With_Frame_) {
         Frame = Frame_Extents(*this);
-        if (Frame) {
-            Sized_With_Frame_ = true;
-            resize(QSizeF(Outer_Size).shrunkBy(*Frame).toSize());
-        }
+        if (Frame)
+            Fit_Frame(*Frame);
+        else
+            Watch_Frame();
     }
     show();
     if (Frame)
         Place_Frame(*this, Outer_Place, *Frame);
     Set_Owner(*this, Owner_);
-    // Without an answer beforehand, the frame is known once the window has been framed.
+    // Where the window system knows the frame at once (Windows), it is taken from there.
     if (!Sized_With_Frame_ && frameGeometry().size() != size()) {
         Sized_With_Frame_ = true;
         resize(Outer_Size - (frameGeometry().size() - size()));
@@ -72,6 +72,20 @@ void THelp_Form::Bring_To_Front() {
     raise();
     if (!testAttribute(Qt::WA_ShowWithoutActivating))
         activateWindow();
+}
+
+void THelp_Form::Fit_Frame(const QMarginsF& Frame) {
+    Sized_With_Frame_ = true;
+    resize(QSizeF(Outer_Size).shrunkBy(Frame).toSize());
+}
+
+// For window managers that frame the window without answering beforehand: once framed, the
+// client area gives way as it would have, and the frame stays where it was put.
+void THelp_Form::Watch_Frame() {
+    if (Watching_Frame_)
+        return;
+    Watching_Frame_ = true;
+    Fit_When_Framed(*this, Outer_Size, [this] { Sized_With_Frame_ = true; });
 }
 
 void THelp_Form::OK_Click() {

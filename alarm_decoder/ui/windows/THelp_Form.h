@@ -2,6 +2,7 @@
 
 #include "qv_Help_Box.h"
 
+#include <QMarginsF>
 #include <QWidget>
 
 #include <memory>
@@ -34,6 +35,8 @@ public:
     void Bring_To_Front() override;
 
 private:
+    void Fit_Frame(const QMarginsF& Frame);
+    void Watch_Frame();
     void OK_Click();
     void Print_Click();
     void Print_Pages();
@@ -46,4 +49,5 @@ private:
     Help_Store& Store_;
     Page_Sink& Printer_;
     bool Sized_With_Frame_ = false;
+    bool Watching_Frame_ = false;
 };
