@@ -49,6 +49,18 @@ installed=1
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 entry=$(dpkg -L "$package" | grep '^/usr/share/applications/.*\.desktop$')
 desktop_key() { sed -n "s/^$1=//p" "$entry"; }
+
+# The program's windows on the screen, its menus among them.
+shown_windows() { xdotool search --onlyvisible --class '^alarm_decoder$' 2>/dev/null | wc -l; }
+# Waits until one more of them shows than Before, as a menu opening; at most 10 s.
+menu_open() {
+    local before=$1
+    for _ in $(seq 200); do
+        [ "$(shown_windows)" -gt "$before" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
 if dpkg -L "$package" | grep '^/usr/share/man/man1/alarm_decoder\.1\.gz$' >/dev/null; then
     [ "$(man -w alarm_decoder)" = /usr/share/man/man1/alarm_decoder.1.gz ] ||
         fail "man does not find the installed page"
@@ -78,15 +90,17 @@ icons=$(xprop -id "$main" -notype _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)
 
 # Help, then Ostrel Help finds the help file in the folder the menu entry started it in.
 caption=$(head -n 1 "$(desktop_key Path)/HelpStr_01.txt" | tr -d '\r')
+before=$(shown_windows)
 xdotool windowactivate --sync "$main" key alt+h
-sleep 0.5
+menu_open "$before" || fail "the Help menu did not open"
 xdotool key o
 help=$(timeout 10 xdotool search --sync --name "^$caption\$") ||
     fail "the help window '$caption' did not appear"
 [ "$(xprop -id "$help" -notype WM_CLASS)" = "$wm_class" ] || fail "the help window's class differs"
 
+before=$(shown_windows)
 xdotool windowactivate --sync "$main" key alt+f
-sleep 0.5
+menu_open "$before" || fail "the File menu did not open"
 xdotool key e
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "File, then Exit did not end the program"

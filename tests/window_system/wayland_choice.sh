@@ -42,11 +42,20 @@ kill "$chosen" 2>/dev/null
 wait "$chosen" 2>/dev/null
 
 # Named by the user: a native Wayland window, none on X11.
-(cd "$work" && QT_QPA_PLATFORM=wayland exec "$program") 2>"$work/named.log" &
+# The client's protocol log tells when its window is made on Wayland.
+(cd "$work" && QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client exec "$program") 2>"$work/named.log" &
 named=$!
 pids+=("$named")
-sleep 3
-if ! kill -0 "$named" 2>/dev/null; then
+for _ in $(seq 400); do
+    grep -q 'xdg_toplevel@[0-9]*\.set_title("Decode Errormessage' "$work/named.log" && break
+    kill -0 "$named" 2>/dev/null || break
+    sleep 0.05
+done
+if ! grep -q 'xdg_toplevel@[0-9]*\.set_title("Decode Errormessage' "$work/named.log"; then
+    echo "FAILED: no Wayland window titled Decode Errormessage" >&2
+    grep -v '^\[' "$work/named.log" >&2
+    failed=1
+elif ! kill -0 "$named" 2>/dev/null; then
     echo "FAILED: the program did not run on the Wayland platform it was given" >&2
     cat "$work/named.log" >&2
     failed=1
