@@ -36,10 +36,15 @@ struct On_Desktop : ::testing::Test, App_Fixture {
         // Settled where the layout puts it, as a user waits for; the assertions say if not.
         (void)QTest::qWaitFor([this] { return Help_Settled(); }, Wait_Ms);
     }
+    // Window Maker adds its 1-pixel border to the place Qt asks for when it shows a window
+    // again, at times: there, a place that far off is taken as that window manager's.
+    static int Place_Slack() {
+        return qEnvironmentVariable("ALARM_TEST_WM") == QLatin1String("wmaker") ? 1 : 0;
+    }
     // The help window's frame at the top left with the layout's outer size.
-    bool Help_Settled() {
+    bool Help_Settled(int Slack = 0) {
         const QRect Outer = Outer_Rect(Help().winId());
-        return Outer.topLeft() == QPoint(0, 0) &&
+        return Outer.x() <= Slack && Outer.y() <= Slack && Outer.x() >= 0 && Outer.y() >= 0 &&
                std::abs(Outer.width() - 493 * Scale()) <= Scale() &&
                std::abs(Outer.height() - 509 * Scale()) <= Scale();
     }
@@ -81,8 +86,12 @@ TEST_F(On_Desktop, HelpWindowOuterEdgeAtTopLeftOwnedAndBesideTheDecodeWindow) {
     QTest::keyClick(Form().menuBar()->activeAction()->menu(), Qt::Key_O);
     EXPECT_NEAR(Help().width() * Scale(), Client.width(), 1);
     EXPECT_NEAR(Help().height() * Scale(), Client.height(), 1);
-    (void)QTest::qWaitFor([this] { return Framed(Help().winId()) && Help_Settled(); }, Wait_Ms);
-    EXPECT_EQ(Outer_Rect(Id), Outer);
+    (void)QTest::qWaitFor([this] { return Framed(Help().winId()) && Help_Settled(Place_Slack()); },
+                          Wait_Ms);
+    const QRect Again = Outer_Rect(Id);
+    EXPECT_EQ(Again.size(), Outer.size());
+    EXPECT_LE((Again.topLeft() - Outer.topLeft()).manhattanLength(), 2 * Place_Slack())
+        << "at (" << Again.x() << ", " << Again.y() << ")";
     EXPECT_EQ(Taskbar_Entries(), 1);
 }
 
