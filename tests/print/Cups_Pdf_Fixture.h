@@ -2,11 +2,13 @@
 
 #include "Ui_Test_Support.h"
 
+#include <QMarginsF>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -100,6 +102,14 @@ struct Print_End_To_End : ::testing::Test, Basic_App_Fixture<Queue_Removing_Sink
         Dir.Write("HelpStr_01.txt", Bytes);
         Find<QAction>("Ostrel_Help")->trigger();
         QTest::mouseClick(App.Help_Form.findChild<QPushButton*>("Print_Button"), Qt::LeftButton);
+    }
+
+    // The queue's margins (left, top, right, bottom) in pixels at 96 an inch.
+    static QMarginsF Margins_Px() {
+        double Left = 0, Top = 0, Right = 0, Bottom = 0;
+        std::sscanf(Env("ALARM_PDF_MARGINS_PT").c_str(), "%lf %lf %lf %lf", &Left, &Top, &Right,
+                    &Bottom);
+        return QMarginsF(Left, Top, Right, Bottom) * (96.0 / 72);
     }
 
     // The printed page at screen resolution, and where its ink lies.

@@ -29,12 +29,65 @@ TEST_F(Print_End_To_End, EachPageIsAJobOfOnePageAtScreenSize) {
             const QRect Ink = Ink_Box(Page);
             // The window's client area, at its size on screen, at the printable area's corner.
             EXPECT_NEAR(Ink.width(), App.Help_Form.width(), 3) << Pdf;
-            EXPECT_LT(Ink.left(), 96) << Pdf;
-            EXPECT_LT(Ink.top(), 96) << Pdf;
-            EXPECT_GT(Ink.height(), 900) << Pdf;
+            EXPECT_NEAR(Ink.height(), 1102, 3) << Pdf;
+            EXPECT_NEAR(Ink.left(), Margins_Px().left(), 1) << Pdf;
+            EXPECT_NEAR(Ink.top(), Margins_Px().top(), 1) << Pdf;
             // The list's white inside shows at its place in the window.
             EXPECT_GT(qGray(Page.pixel(Ink.left() + 40, Ink.top() + 400)), 250) << Pdf;
             EXPECT_LT(qGray(Page.pixel(Ink.left() + 3, Ink.top() + 3)), 245) << Pdf;
+        }
+    }
+}
+
+// The printer's default paper: A4 takes the page at its size on screen, US Letter is too short
+// for it (11 inches against 11.48 and margins), so the page shrinks just enough to keep its
+// bottom rows and label on the sheet.
+TEST_F(Print_End_To_End, OnThePrintersDefaultPaperWithinItsPrintableArea) {
+    const struct {
+        const char* Paper;
+        const char* Page_Size; // as pdfinfo names it
+        QSize Sheet;           // at 96 pixels an inch
+    } Cases[] = {{"Letter", "612 x 792 pts (letter)", {816, 1056}},
+                 {"A4", "595 x 842 pts (A4)", {794, 1123}}};
+    const QMarginsF Margins = Margins_Px();
+    // Later tests expect the queue's own default back, whatever happens here.
+    struct Back_To_A4 {
+        std::string Queue;
+        ~Back_To_A4() { Run_Command("lpadmin -p " + Queue + " -o PageSize=A4"); }
+    } Put_Back{Queue};
+    for (const auto& C : Cases) {
+        ASSERT_EQ(Run_Command("lpadmin -p " + Queue + " -o PageSize=" + C.Paper), 0);
+        Clear_Pdfs();
+        Print_File(56);
+        const auto Pdfs = Wait_For_Pdfs(2);
+        ASSERT_EQ(Pdfs.size(), 2u) << C.Paper;
+        const qreal Printable_Height = C.Sheet.height() - Margins.top() - Margins.bottom();
+        const qreal Fit = std::min(1.0, Printable_Height / 1102);
+        for (std::size_t P = 0; P < Pdfs.size(); ++P) {
+            const std::string Name = std::string(C.Paper) + ", " + Pdfs[P].filename().string();
+            EXPECT_NE(Output_Of("pdfinfo '" + Pdfs[P].string() + "'").find(C.Page_Size),
+                      std::string::npos)
+                << Name;
+            const QImage Sheet = Raster(Pdfs[P]);
+            ASSERT_EQ(Sheet.size(), C.Sheet) << Name;
+            const QRect Ink = Ink_Box(Sheet);
+            EXPECT_NEAR(Ink.left(), Margins.left(), 1) << Name;
+            EXPECT_NEAR(Ink.top(), Margins.top(), 1) << Name;
+            EXPECT_NEAR(Ink.width(), App.Help_Form.width() * Fit, 3) << Name;
+            EXPECT_NEAR(Ink.height(), 1102 * Fit, 3) << Name;
+            EXPECT_LE(Ink.bottom(), C.Sheet.height() - Margins.bottom()) << Name;
+            // The label is the list's last row: rows of 17 from 2 below the list's top at 8.
+            const int Label_Row = P == 0 ? 56 : 55;
+            const int Label_Top = qRound(Ink.top() + (10 + Label_Row * 17) * Fit);
+            EXPECT_FALSE(
+                Ink_Box(Sheet.copy(qRound(Ink.left() + 10 * Fit), Label_Top, 80, qRound(17 * Fit)))
+                    .isEmpty())
+                << Name << ": no label row";
+            const std::string Label = "Page " + std::to_string(P + 1);
+            EXPECT_NE(
+                Output_Of("pdftotext '" + Spooled_Document(Pdfs[P]).string() + "' -").find(Label),
+                std::string::npos)
+                << Name;
         }
     }
 }

@@ -3,9 +3,14 @@
 # queue. The scheduler listens on a socket in a fresh folder and is stopped afterwards; the
 # machine's own scheduler and queues are left alone.
 #
+# The queue's A4 and US Letter sheets have margins of their own, as a real printer's have: 18
+# points left and right, 6 at the top and bottom (ALARM_PDF_MARGINS_PT: left, top, right,
+# bottom), which leave A4 just high enough for a printed help page.
+#
 # The command sees CUPS_SERVER (the socket), ALARM_PDF_QUEUE, ALARM_PDF_PPD, ALARM_PDF_DIR
 # (where printed PDFs land) and ALARM_SPOOL_DIR (where the scheduler keeps each job's document
-# as the program handed it over, as d<job id, five digits>-001). Exits 77, counted as skipped, where this cannot be set up.
+# as the program handed it over, as d<job id, five digits>-001). Exits 77, counted as skipped,
+# where this cannot be set up.
 set -u
 
 skip() {
@@ -16,8 +21,8 @@ skip() {
 [ "$(id -u)" -eq 0 ] || skip "the cups-pdf backend needs root to run a scheduler of our own"
 command -v cupsd >/dev/null || command -v /usr/sbin/cupsd >/dev/null || skip "cupsd is not installed"
 [ -x /usr/lib/cups/backend/cups-pdf ] || skip "printer-driver-cups-pdf is not installed"
-ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
-[ -f "$ppd" ] || skip "the cups-pdf PPD is missing"
+cups_pdf_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
+[ -f "$cups_pdf_ppd" ] || skip "the cups-pdf PPD is missing"
 
 root=$(mktemp -d /tmp/alarm-cups.XXXXXX)
 chmod 755 "$root"
@@ -25,6 +30,10 @@ queue="AlarmDecoderPDF$$"
 mkdir -p "$root"/{etc/ppd,spool/tmp,cache,state,log,pdf}
 chmod 1777 "$root/spool/tmp"
 chmod 777 "$root/pdf"
+ppd=$root/margins.ppd
+sed -e 's|^\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: "18 6 577 836"|' \
+    -e 's|^\*ImageableArea Letter/US Letter: .*|*ImageableArea Letter/US Letter: "18 6 594 786"|' \
+    "$cups_pdf_ppd" >"$ppd"
 
 cat >"$root/etc/cups-files.conf" <<CONF
 ServerRoot $root/etc
@@ -89,7 +98,7 @@ lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" || skip "could not add th
 lpadmin -d "$queue" || skip "could not make the queue the default"
 
 export ALARM_PDF_QUEUE="$queue" ALARM_PDF_URI="cups-pdf:/$queue" ALARM_PDF_PPD="$ppd" ALARM_PDF_DIR="$root/pdf" \
-    ALARM_SPOOL_DIR="$root/spool"
+    ALARM_SPOOL_DIR="$root/spool" ALARM_PDF_MARGINS_PT="18 6 18 6"
 # libcups prefers a default from the user's lpoptions; point HOME at a clean folder.
 export HOME="$root"
 "$@"

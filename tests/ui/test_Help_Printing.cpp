@@ -142,6 +142,64 @@ TEST_F(Help_Printing, AFinerDeviceGetsTheScreenPageAtItsResolution) {
     }
 }
 
+TEST(Fit_To_Sheet, KeepsScreenSizeWhereItFitsAndShrinksJustEnoughWhereNot) {
+    // A printed help page: the client area at 96 pixels an inch, 11.48 inches high.
+    const QSize Page(477, 1102);
+    const struct {
+        const char* Sheet;
+        Printable_Area Area;
+        qreal Fit; // of the page's size on screen
+    } Cases[] = {
+        {"A4, no margins, 600 dpi", {{4961, 7016}, 600, 600}, 1},
+        {"A4, 300 x 600 dpi", {{2480, 7016}, 300, 600}, 1},
+        {"exactly the page", {{477 * 6.25, 1102 * 6.25}, 600, 600}, 1},
+        {"US Letter, no margins, 600 dpi", {{5100, 6600}, 600, 600}, 11 * 96 / 1102.0},
+        {"US Letter, 1200 x 300 dpi", {{10200, 3300}, 1200, 300}, 11 * 96 / 1102.0},
+        {"A4 with 1-inch margins, 300 dpi", {{1881, 2908}, 300, 300}, 2908 / 300.0 * 96 / 1102},
+        {"a sheet narrower than the page", {{1200, 7016}, 300, 600}, 4 * 96 / 477.0},
+    };
+    for (const auto& C : Cases) {
+        const Page_Scale Scale = Fit_To_Sheet(Page, 96, C.Area);
+        EXPECT_NEAR(Scale.X, C.Fit * C.Area.Ppi_X / 96, 1e-9) << C.Sheet;
+        EXPECT_NEAR(Scale.Y, C.Fit * C.Area.Ppi_Y / 96, 1e-9) << C.Sheet;
+        EXPECT_LE(Page.width() * Scale.X, C.Area.Size.width() + 1e-6) << C.Sheet;
+        EXPECT_LE(Page.height() * Scale.Y, C.Area.Size.height() + 1e-6) << C.Sheet;
+    }
+}
+
+// A Letter sheet at screen resolution is 1056 pixels high: the page shrinks to it, label and
+// all; an A4 sheet takes the page as it is.
+TEST_F(Help_Printing, OnTheSheetThePageFitsFromTheTopLeft) {
+    Load(Numbered_Lines(57));
+    Print();
+    ASSERT_EQ(Printer.Sent.size(), 2u);
+    const Help_Page& Page = Printer.Sent[0];
+    for (const QSize Sheet : {QSize(816, 1056), QSize(794, 1123)}) {
+        QImage Image(Sheet, QImage::Format_RGB32);
+        Image.fill(Qt::white);
+        QPainter Painter(&Image);
+        Page.Draw_On_Sheet(Painter, {Sheet, 96, 96});
+        Painter.end();
+        const qreal Fit = std::min(1.0, Sheet.height() / 1102.0);
+        QRect Page_Box;
+        for (int Y = 0; Y < Image.height(); ++Y)
+            for (int X = 0; X < Image.width(); ++X)
+                if (Image.pixel(X, Y) != qRgb(255, 255, 255))
+                    Page_Box |= QRect(X, Y, 1, 1);
+        EXPECT_EQ(Page_Box.topLeft(), QPoint(0, 0)) << Sheet.height();
+        EXPECT_NEAR(Page_Box.width(), Page.Layout.Client.width() * Fit, 1) << Sheet.height();
+        EXPECT_NEAR(Page_Box.height(), 1102 * Fit, 1) << Sheet.height();
+        // The label row, the list's last, holds text.
+        const int Row_Height = Page.Layout.Row_Height;
+        const int Label_Top = qRound((Page.Layout.List.top() + 2 + 56 * Row_Height) * Fit);
+        bool Label_Ink = false;
+        for (int Y = Label_Top; Y < Label_Top + qRound(Row_Height * Fit); ++Y)
+            for (int X = qRound((Page.Layout.List.left() + 2) * Fit); X < qRound(100 * Fit); ++X)
+                Label_Ink = Label_Ink || qGray(Image.pixel(X, Y)) < 128;
+        EXPECT_TRUE(Label_Ink) << Sheet.height();
+    }
+}
+
 TEST_F(Help_Printing, AfterAFailedLoadPrintsTheKeptStore) {
     Load(Numbered_Lines(4));
     std::filesystem::remove(Dir.Path() / "HelpStr_01.txt");

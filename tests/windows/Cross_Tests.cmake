@@ -32,4 +32,8 @@ if(ALARM_DECODER_BUILD_UI)
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/end_to_end.sh $<TARGET_FILE:alarm_decoder>
                 ${PROJECT_SOURCE_DIR}/alarm_decoder/resources/HelpStr_01.txt)
     set_tests_properties(end_to_end PROPERTIES TIMEOUT 300)
+    # Printing under Wine through a scheduler of its own; skipped where that cannot run.
+    add_test(NAME print_under_wine
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/print_under_wine.sh $<TARGET_FILE:alarm_decoder>)
+    set_tests_properties(print_under_wine PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()

@@ -11,21 +11,8 @@ help_file=$2
 here=$(cd "$(dirname "$0")" && pwd)
 : "${DISPLAY:?needs an X display}" "${WINEPREFIX:?needs a Wine prefix}"
 
-passed=0
-failed=0
-check() { # name, expected, actual
-    if [ "$2" == "$3" ]; then
-        echo "PASS $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1: expected [$2], got [$3]"
-        failed=$((failed + 1))
-    fi
-}
-finish() {
-    echo "end_to_end: $passed passed, $failed failed"
-    exit "$failed"
-}
+suite=end_to_end
+. "$here/driving.sh"
 
 scratch=$(mktemp -d)
 # A start folder whose name is not ASCII: the help file's name reaches Windows as UTF-16.
@@ -40,33 +27,6 @@ trap cleanup EXIT
 cp "$exe" "$run/"
 cp "$help_file" "$run/HelpStr_01.txt"
 
-# The window whose name matches, waited for up to Seconds; empty when none came.
-window() { # name pattern, seconds
-    timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-}
-gone() { # window id: true when it is closed or hidden within five seconds
-    for _ in $(seq 50); do
-        xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
-        sleep 0.1
-    done
-    return 1
-}
-# A picture of the screen into ALARM_SHOTS, when that names a folder.
-shot() { [ -z "${ALARM_SHOTS:-}" ] || import -window root "$ALARM_SHOTS/$1.png"; }
-caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
-key() { xdotool key --delay 60 "$@"; sleep 0.2; }
-activate() { timeout 10 xdotool windowactivate --sync "$1" >/dev/null; }
-# What Ctrl+C copies from the focused control, read back from the X clipboard.
-copied() {
-    printf '<nothing>' | xclip -selection clipboard -i
-    key ctrl+c
-    for _ in $(seq 30); do
-        text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
-        [ "$text" != "<nothing>" ] && break
-        sleep 0.1
-    done
-    printf '%s' "$text"
-}
 list_lines() { # count: every line of the focused list from the top, through the clipboard
     key ctrl+Home
     for I in $(seq "$1"); do

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace {
 constexpr int List_Frame = 2;
 } // namespace
@@ -56,9 +58,18 @@ QImage Render_Help_Page(const Help_Page_Layout& Layout, const QStringList& Rows)
     return Page;
 }
 
-void Help_Page::Draw(QPainter& Painter, qreal Device_Ppi) const {
+Page_Scale Fit_To_Sheet(QSize Page, qreal Screen_Ppi, const Printable_Area& Area) {
+    // Compared in inches, so that a device of unequal resolutions keeps the page's proportions.
+    const qreal Width = Page.width() / Screen_Ppi;
+    const qreal Height = Page.height() / Screen_Ppi;
+    const qreal Fit = std::min(
+        {1.0, Area.Size.width() / Area.Ppi_X / Width, Area.Size.height() / Area.Ppi_Y / Height});
+    return {Fit * Area.Ppi_X / Screen_Ppi, Fit * Area.Ppi_Y / Screen_Ppi};
+}
+
+void Help_Page::Draw(QPainter& Painter, Page_Scale Scale) const {
     Painter.save();
-    Painter.scale(Device_Ppi / Screen_Ppi, Device_Ppi / Screen_Ppi);
+    Painter.scale(Scale.X, Scale.Y);
     Draw_Help_Page(Painter, Layout, Rows);
     Painter.restore();
 }

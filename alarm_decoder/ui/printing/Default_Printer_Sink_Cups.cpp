@@ -27,11 +27,21 @@ void Default_Printer_Sink::Print_Page(const Help_Page& Page) {
     if (!Printer.isValid())
         throw Printer_Error("Printer selected is not valid");
     Printer.setDocName(QString());
+    // Qt starts every printer at A4, whatever paper the printer has by default.
+    const QPageSize Paper = Info.defaultPageSize();
+    if (Paper.isValid())
+        Printer.setPageSize(Paper);
+    // The printer's own margins, not Qt's default ones: the painter starts at the printable
+    // area's top left, and the area is as large as the printer can print.
     Printer.setFullPage(false);
+    const QPageLayout Layout = Printer.pageLayout();
+    Printer.setPageMargins(Layout.minimumMargins(), Layout.units());
+    const QRect Printable = Printer.pageLayout().paintRectPixels(Printer.resolution());
     QPainter Painter;
     if (!Painter.begin(&Printer))
         throw Printer_Error("Printer selected is not valid");
-    Page.Draw(Painter, Printer.resolution());
+    Page.Draw_On_Sheet(
+        Painter, {Printable.size(), qreal(Printer.logicalDpiX()), qreal(Printer.logicalDpiY())});
     const bool Ended = Painter.end();
     // Qt hands the job to the print service while ending and does not look at the answer.
     const Print_Service_Answer Answer = Last_Print_Service_Answer();

@@ -1,0 +1,50 @@
+# Sourced by the scripts that drive the Windows program under Wine as a user would: checks
+# counted and reported one line each, windows found by name and waited for, keys and clicks
+# with xdotool, texts read back through the clipboard (Ctrl+C in a field, a list or a message
+# box hands its text to Wine, which hands it to X). The sourcing script sets suite, its name
+# in the closing "suite: N passed, M failed" line of finish, whose exit code is the number
+# failed.
+
+passed=0
+failed=0
+check() { # name, expected, actual
+    if [ "$2" == "$3" ]; then
+        echo "PASS $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $1: expected [$2], got [$3]"
+        failed=$((failed + 1))
+    fi
+}
+finish() {
+    echo "$suite: $passed passed, $failed failed"
+    exit "$failed"
+}
+
+# The window whose name matches, waited for up to Seconds; empty when none came.
+window() { # name pattern, seconds
+    timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+gone() { # window id: true when it is closed or hidden within five seconds
+    for _ in $(seq 50); do
+        xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# A picture of the screen into ALARM_SHOTS, when that names a folder.
+shot() { [ -z "${ALARM_SHOTS:-}" ] || import -window root "$ALARM_SHOTS/$1.png"; }
+caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+key() { xdotool key --delay 60 "$@"; sleep 0.2; }
+activate() { timeout 10 xdotool windowactivate --sync "$1" >/dev/null; }
+# What Ctrl+C copies from the focused control, read back from the X clipboard.
+copied() {
+    printf '<nothing>' | xclip -selection clipboard -i
+    key ctrl+c
+    for _ in $(seq 30); do
+        text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+        [ "$text" != "<nothing>" ] && break
+        sleep 0.1
+    done
+    printf '%s' "$text"
+}
