@@ -70,8 +70,10 @@ state() {
         users/*/AppData/Roaming/Microsoft/Windows/"Start Menu" &&
         find windows/Installer -mindepth 1 2>/dev/null) | sort
     registry "$uninstall" 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall' \
-        'HKLM\Software\Classes\Installer' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer' \
-        'HKCU\Software\Microsoft\Installer'
+        'HKLM\Software\Classes\Installer' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UserData' \
+        'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UpgradeCodes' \
+        'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\Folders' \
+        'HKCU\Software\Microsoft\Installer' 'HKLM\Software\Alarm Decoder'
 }
 # The Add/Remove Programs entries named Alarm Decoder: "product code|version|publisher" each.
 entries() {
@@ -149,7 +151,9 @@ if [ -n "$main" ]; then
     fi
     activate "$main"
     key alt+f e
-    check "File, Exit ends with code 0" 0 "$(exit_code "$app")"
+    # Not in a subshell: only this shell can wait for the program.
+    exit_code "$app" >"$scratch/exit_code"
+    check "File, Exit ends with code 0" 0 "$(cat "$scratch/exit_code")"
 fi
 # A program still running would keep its files from being replaced or removed.
 [ -z "$app" ] || kill "$app" 2>/dev/null
@@ -191,4 +195,15 @@ check "msiexec /x removes it" 0 "$(msiexec remove /x "$(windows_path "$next_msi"
 after=$(state)
 check "Program Files, Start menu and product registry as before" "" \
     "$(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
+
+# An administrator's own folder: the files and the shortcut's working directory go there.
+own='C:\Tools\Alarm Decoder'
+check "installs into a folder of the administrator's choice" 0 \
+    "$(msiexec own /i "$(windows_path "$msi")" "INSTALLFOLDER=$own\\")"
+check "the files there" "HelpStr_01.txt Licence.txt Read_Me.txt alarm_decoder.exe" \
+    "$(ls "$(unix_path "$own")" 2>/dev/null | sort | xargs)"
+link=$(shortcuts | head -n 1)
+check "the shortcut starts it there" "$own" "$(field 'working directory' | sed 's/\\$//')"
+check "and removes it from there" 0 "$(msiexec own-remove /x "$(windows_path "$msi")")"
+check "the folder is gone" no "$([ -e "$(unix_path "$own")" ] && echo yes || echo no)"
 finish

@@ -57,7 +57,12 @@ check "installs into Program Files\\Alarm Decoder" "INSTALLFOLDER	ProgramFiles64
 check "every component 64-bit, its file the key" "HelpFile 256 HelpStr_01.txt
 Licence 256 Licence.txt
 Program 256 alarm_decoder.exe
-ReadMe 256 Read_Me.txt" "$(table "$msi" Component | awk -F'\t' '{ print $1, $4, $6 }' | sort)"
+ReadMe 256 Read_Me.txt" "$(table "$msi" Component | awk -F'\t' '$1 != "RememberFolder" { print $1, $4, $6 }' | sort)"
+# An administrator's folder is written to the registry and read back by the next install.
+check "the install folder remembered" "HKLM 64-bit|Software\Alarm Decoder|InstallFolder|[INSTALLFOLDER]" \
+    "$(table "$msi" Registry | awk -F'\t' -v OFS='|' '$6 == "RememberFolder" && $2 == 2 { print "HKLM 64-bit", $3, $4, $5 }')"
+check "and read back" "INSTALLFOLDER|Software\Alarm Decoder|InstallFolder|18" \
+    "$(table "$msi" AppSearch | cut -f1)|$(table "$msi" RegLocator | awk -F'\t' -v OFS='|' '{ print $3, $4, $5 }')"
 # Not advertised: the target is the file itself, the working directory the install folder.
 check "Start-menu shortcut" "ProgramMenuFolder|Alarm Decoder|[#alarm_decoder.exe]|alarm_decoder.ico|INSTALLFOLDER" \
     "$(table "$msi" Shortcut | awk -F'\t' -v OFS='|' '{ print $2, $3, $5, $9, $12 }')"
