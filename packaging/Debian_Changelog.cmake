@@ -35,3 +35,20 @@ function(debian_changelog_top file version_var date_var maintainer_var)
     set(${date_var} ${year}-${month}-${day} PARENT_SCOPE)
     set(${maintainer_var} ${maintainer} PARENT_SCOPE)
 endfunction()
+
+# project_release(<version_var> <date_var> <maintainer_var>)
+#
+# The newest entry of packaging/changelog, the one version source of every package, Linux's and
+# Windows': it must name the project's version.
+function(project_release version_var date_var maintainer_var)
+    debian_changelog_top(${PROJECT_SOURCE_DIR}/packaging/changelog version date maintainer)
+    if(NOT version STREQUAL PROJECT_VERSION)
+        message(FATAL_ERROR "packaging/changelog names ${version} first, "
+                            "the project is ${PROJECT_VERSION}: add an entry for this version")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/packaging/changelog)
+    set(${version_var} ${version} PARENT_SCOPE)
+    set(${date_var} ${date} PARENT_SCOPE)
+    set(${maintainer_var} ${maintainer} PARENT_SCOPE)
+endfunction()

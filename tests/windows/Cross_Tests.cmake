@@ -36,4 +36,18 @@ if(ALARM_DECODER_BUILD_UI)
     add_test(NAME print_under_wine
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/print_under_wine.sh $<TARGET_FILE:alarm_decoder>)
     set_tests_properties(print_under_wine PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+
+    # What Windows users install: the program's resources, and the zip and the MSI that
+    # packaging/windows/pack.sh makes after the build (script/windows runs it), read back on
+    # Linux, signed with a throwaway certificate, and installed, upgraded and removed under Wine.
+    # The changelog's version is the project's (packaging/windows checks it).
+    add_test(NAME windows_exe_resources
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/exe_resources.py $<TARGET_FILE:alarm_decoder>
+                ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/packaging/windows/alarm_decoder.ico)
+    foreach(name IN ITEMS msi_tables signing msi_install)
+        add_test(NAME windows_${name}
+            COMMAND ${CMAKE_CURRENT_LIST_DIR}/${name}.sh ${CMAKE_BINARY_DIR})
+    endforeach()
+    set_tests_properties(windows_exe_resources windows_msi_tables windows_signing
+        windows_msi_install PROPERTIES TIMEOUT 600)
 endif()

@@ -1,25 +1,7 @@
-# Sourced by the scripts that drive the Windows program under Wine as a user would: checks
-# counted and reported one line each, windows found by name and waited for, keys and clicks
-# with xdotool, texts read back through the clipboard (Ctrl+C in a field, a list or a message
-# box hands its text to Wine, which hands it to X). The sourcing script sets suite, its name
-# in the closing "suite: N passed, M failed" line of finish, whose exit code is the number
-# failed.
-
-passed=0
-failed=0
-check() { # name, expected, actual
-    if [ "$2" == "$3" ]; then
-        echo "PASS $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1: expected [$2], got [$3]"
-        failed=$((failed + 1))
-    fi
-}
-finish() {
-    echo "$suite: $passed passed, $failed failed"
-    exit "$failed"
-}
+# Sourced by the scripts that drive the Windows program under Wine as a user would: windows
+# found by name and waited for, keys and clicks with xdotool, texts read back through the
+# clipboard (Ctrl+C in a field, a list or a message box hands its text to Wine, which hands it
+# to X). Checks are counted by checks.sh.
 
 # The window whose name matches, waited for up to Seconds; empty when none came.
 window() { # name pattern, seconds
@@ -47,4 +29,16 @@ copied() {
         sleep 0.1
     done
     printf '%s' "$text"
+}
+# The exit code of a background process, waited for up to ten seconds; "timeout" if it runs on.
+exit_code() { # pid
+    for _ in $(seq 100); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            wait "$1"
+            echo $?
+            return
+        fi
+        sleep 0.1
+    done
+    echo timeout
 }

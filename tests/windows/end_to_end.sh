@@ -11,7 +11,7 @@ help_file=$2
 here=$(cd "$(dirname "$0")" && pwd)
 : "${DISPLAY:?needs an X display}" "${WINEPREFIX:?needs a Wine prefix}"
 
-suite=end_to_end
+. "$here/checks.sh" end_to_end
 . "$here/driving.sh"
 
 scratch=$(mktemp -d)

@@ -20,7 +20,7 @@ if [ -z "${ALARM_PDF_QUEUE:-}" ]; then
 fi
 exe=$1
 : "${DISPLAY:?needs an X display}" "${WINEPREFIX:?needs a Wine prefix}"
-suite=print_under_wine
+. "$here/checks.sh" print_under_wine
 . "$here/driving.sh"
 
 queue=$ALARM_PDF_QUEUE
