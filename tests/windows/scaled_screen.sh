@@ -71,8 +71,17 @@ finish() {
     echo "end_to_end_144dpi: $passed passed, $failed failed"
     exit "$failed"
 }
-window() { # name pattern, seconds: the visible window whose name matches, or nothing
-    timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+# The window whose name matches, waited for up to Seconds; empty when none came. A search
+# ends early when a window it looks at vanishes (Wine makes and drops many while it starts),
+# so it is asked again until the time is up.
+window() { # name pattern, seconds
+    local until=$((SECONDS + ${2:-30})) id
+    while [ "$SECONDS" -lt "$until" ]; do
+        id=$(timeout $((until - SECONDS)) xdotool search --sync --onlyvisible --name "$1" \
+            2>/dev/null | head -n 1)
+        [ -n "$id" ] && echo "$id" && return
+        sleep 0.2
+    done
 }
 geometry() { # window id: "x y width height" of the X window on the screen
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
