@@ -3,6 +3,7 @@
 #include "Default_Printer_Sink.h"
 #include "Form_Layout.h"
 #include "Start_Up_Guard.h"
+#include "System_Fonts.h"
 #include "Window_System.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "App_Frame.h"
 #include "Form_Layout.h"
+#include "System_Fonts.h"
 #include "Ui_Test_Support.h"
 
 #include <QLabel>
@@ -106,8 +107,8 @@ TEST(Prepare_Form, ScalesControlsWhenTheTextHeightDiffers) {
     const int Here = [] {
         QFont F(QStringLiteral("Tahoma"));
         F.setPixelSize(11);
-        F.setHintingPreference(QFont::PreferFullHinting);
-        return QFontMetrics(F).height();
+        F.setHintingPreference(Layout_Font_Hinting());
+        return Design_Text_Height(F);
     }();
     Prepare_Form(Window, Window, Form_Design{96, 2 * Here}, 96);
     EXPECT_EQ(Window.font().pixelSize(), 11);

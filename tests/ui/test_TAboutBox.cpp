@@ -1,3 +1,4 @@
+#include "System_Fonts.h"
 #include "Ui_Test_Support.h"
 
 #include <QLabel>
@@ -59,8 +60,8 @@ TEST_F(About_Box, ScaledFromItsDesignAndCentredOnlyTheFirstTime) {
     // window font is 11 pixels and everything scales by its measured height over 16.
     QFont Font(QStringLiteral("MS Sans Serif"));
     Font.setPixelSize(11);
-    Font.setHintingPreference(QFont::PreferFullHinting);
-    const int M = QFontMetrics(Font).height();
+    Font.setHintingPreference(Layout_Font_Hinting());
+    const int M = Design_Text_Height(Font);
     const auto Scale = [M](int V) { return (V * M + 8) / 16; };
     const auto Edges = [&](int L, int T, int W, int H) {
         return QRect(QPoint(Scale(L), Scale(T)), QPoint(Scale(L + W) - 1, Scale(T + H) - 1));

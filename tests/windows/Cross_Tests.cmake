@@ -9,11 +9,19 @@ add_subdirectory(${ALARM_DECODER_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTE
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh)
 
-# Tests that cannot pass under Wine, each with its reason there.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/wine_exclusions.txt)
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wine_exclusions.txt exclusion_lines REGEX "^[A-Za-z]")
-list(TRANSFORM exclusion_lines REPLACE "[ #].*$" "")
-list(JOIN exclusion_lines ":" excluded)
+# Tests that cannot pass under Wine, each with its reason there, and the window tests that run
+# on Qt's Windows platform instead of offscreen.
+function(Alarm_Test_List Variable File)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${File})
+    file(STRINGS ${File} lines REGEX "^[A-Za-z]")
+    list(TRANSFORM lines REPLACE "[ #].*$" "")
+    set(${Variable} ${lines} PARENT_SCOPE)
+endfunction()
+Alarm_Test_List(excluded ${CMAKE_CURRENT_LIST_DIR}/wine_exclusions.txt)
+Alarm_Test_List(on_windows_platform ${CMAKE_CURRENT_LIST_DIR}/windows_platform_tests.txt)
+list(JOIN on_windows_platform ":" on_windows_platform)
+list(APPEND excluded ${on_windows_platform})
+list(JOIN excluded ":" not_offscreen)
 
 # Each suite writes a report beside it for the summary of script/windows-test.
 function(Alarm_Discover_Tests Target)
@@ -23,8 +31,17 @@ function(Alarm_Discover_Tests Target)
     # Qt's offscreen platform on Windows reads the fonts of one folder: Windows' own, where
     # script/windows-test puts Wine's. Wine hides the caller's QT_ variables from a program
     # and hands it WINEQT_ ones under their Qt names.
-    set_property(TEST ${Target} APPEND PROPERTY ENVIRONMENT GTEST_FILTER=-${excluded}
-        WINEQT_QPA_FONTDIR=C:/windows/Fonts)
+    set_property(TEST ${Target} APPEND PROPERTY ENVIRONMENT
+        GTEST_FILTER=-${not_offscreen} WINEQT_QPA_FONTDIR=C:/windows/Fonts)
+endfunction()
+
+# The window tests that measure with Windows' font system, on Qt's Windows platform: real
+# windows on the test desktop, placed and framed by Wine.
+function(Alarm_Windows_Platform_Tests Target)
+    set(name ${Target}.windows_platform)
+    add_test(NAME ${name} COMMAND ${Target} --gtest_output=xml:${name}.xml)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT
+        "GTEST_FILTER=${on_windows_platform};WINEQT_QPA_PLATFORM=windows")
 endfunction()
 
 if(ALARM_DECODER_BUILD_UI)
@@ -50,4 +67,12 @@ if(ALARM_DECODER_BUILD_UI)
     endforeach()
     set_tests_properties(windows_exe_resources windows_msi_tables windows_signing
         windows_msi_install PROPERTIES TIMEOUT 600)
+
+    # The same program with Windows' display scale at 150 %: it switches the prefix's
+    # resolution while it runs, so nothing else runs beside it.
+    add_test(NAME end_to_end_144dpi
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/scaled_screen.sh $<TARGET_FILE:alarm_decoder>
+                ${PROJECT_SOURCE_DIR}/alarm_decoder/resources/HelpStr_01.txt
+                ${PROJECT_BINARY_DIR}/alarm_decoder/ui/logos)
+    set_tests_properties(end_to_end_144dpi PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
 endif()

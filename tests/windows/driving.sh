@@ -3,9 +3,17 @@
 # clipboard (Ctrl+C in a field, a list or a message box hands its text to Wine, which hands it
 # to X). Checks are counted by checks.sh.
 
-# The window whose name matches, waited for up to Seconds; empty when none came.
+# The window whose name matches, waited for up to Seconds; empty when none came. A search
+# ends early when a window it looks at vanishes (Wine makes and drops many while it starts),
+# so it is asked again until the time is up.
 window() { # name pattern, seconds
-    timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+    local until=$((SECONDS + ${2:-30})) id
+    while [ "$SECONDS" -lt "$until" ]; do
+        id=$(timeout $((until - SECONDS)) xdotool search --sync --onlyvisible --name "$1" \
+            2>/dev/null | head -n 1)
+        [ -n "$id" ] && echo "$id" && return
+        sleep 0.2
+    done
 }
 gone() { # window id: true when it is closed or hidden within five seconds
     for _ in $(seq 50); do

@@ -1,6 +1,7 @@
 #include "Form_Layout.h"
 
 #include "Row_Delegate.h"
+#include "System_Fonts.h"
 
 #include <QAbstractItemView>
 #include <QFont>
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,8 +25,7 @@ int Mul_Div(int Value, int Numerator, int Denominator) {
 void Set_Pixel_Height(QWidget& Widget, int Height) {
     QFont Font = Widget.font();
     Font.setPixelSize(Height);
-    // Whole-pixel advances keep a 32-digit bit text inside its field, as on the design screen.
-    Font.setHintingPreference(QFont::PreferFullHinting);
+    Font.setHintingPreference(Layout_Font_Hinting());
     Widget.setFont(Font);
     Widget.setProperty("Font_Height", Height);
 }
@@ -66,7 +68,7 @@ void Prepare_Form(QWidget& Window, QWidget& Client, Form_Design Design, int Scre
     Set_Pixel_Height(Window, Window_Height);
 
     // Scaling by M over D; with the design's own text height it changes nothing.
-    const int M = QFontMetrics(Window.font()).height();
+    const int M = Design_Text_Height(Window.font());
     const int D = Design.Text_Height;
     for (QWidget* Control : Controls(Client)) {
         const QVariant Own_Height = Control->property("Font_Height");
@@ -83,9 +85,14 @@ void Prepare_Form(QWidget& Window, QWidget& Client, Form_Design Design, int Scre
     if (M != D && Client.minimumSize() == Client.maximumSize())
         Client.setFixedSize(Mul_Div(Client.width(), M, D), Mul_Div(Client.height(), M, D));
     Apply_Row_Heights(Client, M, D);
-    for (auto* Label : Client.findChildren<QLabel*>())
-        if (Label->property("Auto_Size").toBool())
-            Label->adjustSize();
+    for (auto* Label : Client.findChildren<QLabel*>()) {
+        if (!Label->property("Auto_Size").toBool())
+            continue;
+        Label->adjustSize();
+        // At least a line high by the measure the layout was made with, where the font engine
+        // that draws measures less.
+        Label->resize(Label->width(), std::max(Label->height(), Design_Text_Height(Label->font())));
+    }
 }
 
 QStringList With_Access_Letters(const QStringList& Captions) {

@@ -23,10 +23,6 @@ struct Form_Design {
 // client size by measured over recorded height. Self-sizing labels measure themselves last.
 void Prepare_Form(QWidget& Window, QWidget& Client, Form_Design Design, int Screen_Ppi);
 
-// Where the Windows fonts the layouts name are missing, maps them to the closest fonts the
-// system has; each system has its own unit for this.
-void Install_Font_Substitutes();
-
 // Access letters for one menu level: each caption without one gets the first letter or digit
 // not yet taken by an item before it.
 QStringList With_Access_Letters(const QStringList& Captions);
