@@ -42,6 +42,21 @@ void THelp_Form::Show_Help_File(bool Stay_On_Help, Front_Window& Caller, const Q
     Store_.Show_Help_File(*this, Stay_On_Help, Caller, File_Name.toStdString());
 }
 
+void THelp_Form::Show_Flag_Help(Front_Window& Caller, const QString& File_Name, int Flag) {
+    Show_Help_File(false, Caller, File_Name);
+    // Found in the lines just loaded: the file may have changed since the flags were decoded.
+    const int Index = Store_.Meaning_Index(Flag);
+    QListWidget* List = Ui_->Help_Box1;
+    if (Index < 1 || Index > List->count()) {
+        List->scrollToTop();
+        return;
+    }
+    // The list holds the help text lines from row 0 on; the caption line is not among them.
+    QListWidgetItem* Line = List->item(Index - 1);
+    List->setCurrentItem(Line);
+    List->scrollToItem(Line, QAbstractItemView::PositionAtCenter);
+}
+
 void THelp_Form::Set_Caption(const std::string& Caption) { setWindowTitle(Shown_Text(Caption)); }
 
 void THelp_Form::Clear_List() { Ui_->Help_Box1->clear(); }
