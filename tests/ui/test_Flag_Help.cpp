@@ -115,6 +115,11 @@ TEST_F(Flag_Help, DoubleClickAndEnterShowTheFlagsHelpLine) {
         << "scrolled into view";
     EXPECT_EQ(QApplication::activeWindow(), &Form()) << "as Help, Ostrel Help: decode in front";
     Close_Help();
+    // Help, then Ostrel Help shows the file from its top again.
+    Find<QAction>("Ostrel_Help")->trigger();
+    EXPECT_EQ(Help->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(Help->currentRow(), -1);
+    Close_Help();
 
     // The help window reads the file anew: the line is found where it is now.
     Write_Help("Moved\r\nnew first\r\nnew second\r\n" + Text);

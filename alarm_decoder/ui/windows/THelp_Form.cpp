@@ -30,6 +30,9 @@ THelp_Form::THelp_Form(QWidget& Owner, App_Frame& Frame, Help_Store& Store, Page
     resize(Outer_Size);
     move(0, 0);
 
+    // The keys go to the list when the window is activated, not to the area around it.
+    Ui_->Client_Area->setFocusPolicy(Qt::NoFocus);
+
     connect(Ui_->OK_Button, &QPushButton::clicked, this, &THelp_Form::OK_Click);
     connect(Ui_->Print_Button, &QPushButton::clicked, this, &THelp_Form::Print_Click);
 }
@@ -40,6 +43,8 @@ void THelp_Form::Show_Help_File(bool Stay_On_Help, Front_Window& Caller, const Q
     // A window manager would give the newly mapped window the focus after Caller took it back.
     setAttribute(Qt::WA_ShowWithoutActivating, !Stay_On_Help);
     Store_.Show_Help_File(*this, Stay_On_Help, Caller, File_Name.toStdString());
+    // A refilled list keeps the place it was scrolled to until it is laid out again.
+    Ui_->Help_Box1->scrollToTop();
 }
 
 void THelp_Form::Show_Flag_Help(Front_Window& Caller, const QString& File_Name, int Flag) {
