@@ -49,6 +49,7 @@ public:
 
 // The medians the program must keep, in microseconds.
 const std::map<std::string, double> Limits_Us = {{"Decode_Request", 1000},
+                                                 {"Decode_Request_Help_111", 1000},
                                                  {"Help_Load", 5000},
                                                  {"Page_Render", 50000},
                                                  {"Page_Print_600dpi", 50000}};
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
         const auto Found = Reporter.Medians_Us.find(Name);
         const double Median = Found == Reporter.Medians_Us.end() ? -1 : Found->second;
         const bool Ok = Median >= 0 && Median <= Limit;
-        std::printf("%-15s median %9.1f us, limit %7.0f us: %s\n", Name.c_str(), Median, Limit,
+        std::printf("%-23s median %9.1f us, limit %7.0f us: %s\n", Name.c_str(), Median, Limit,
                     Ok ? "ok" : "TOO SLOW");
         Within = Within && Ok;
     }

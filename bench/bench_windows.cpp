@@ -4,9 +4,15 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +32,47 @@ void Decode_Request(benchmark::State& State) {
     }
 }
 BENCHMARK(Decode_Request)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The same with a full help file in the start folder (caption and 110 lines, every flag given
+// a meaning), which each request reads for the flags' meanings.
+void Decode_Request_Help_111(benchmark::State& State) {
+    const auto Folder = std::filesystem::temp_directory_path() /
+                        ("alarm_bench_meanings_" + std::to_string(getpid()));
+    std::filesystem::create_directories(Folder);
+    if (std::FILE* File = std::fopen((Folder / "HelpStr_01.txt").c_str(), "wb")) {
+        std::fprintf(File, "Alarm Decoder - Help\r\n");
+        for (int Line = 1; Line <= 110; ++Line)
+            if (Line > 20 && Line <= 84)
+                std::fprintf(File, "E%03d: meaning of this flag, as a site would write it\r\n",
+                             Line - 20);
+            else
+                std::fprintf(File, "Help line %d\twith a tab and some ordinary words\r\n", Line);
+        std::fclose(File);
+    }
+    const QString Previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(Folder.string()));
+    {
+        No_Printer Printer;
+        Application_Windows App(QStringLiteral("Alarm"), Printer);
+        App.Decode_Error_Form.show();
+        const auto [Low, High, Button] = Decode_Controls(App.Decode_Error_Form);
+        const QString Values[] = {QStringLiteral("4294967295"), QStringLiteral("5")};
+        std::size_t I = 0;
+        for (auto _ : State) {
+            Low->setText(Values[I % 2]);
+            High->setText(Values[(I + 1) % 2]);
+            Button->click();
+            QApplication::processEvents();
+            ++I;
+        }
+    }
+    QDir::setCurrent(Previous);
+    std::filesystem::remove_all(Folder);
+}
+BENCHMARK(Decode_Request_Help_111)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // Loading a full help file (caption and 110 lines) into the help window.
 void Help_Load(benchmark::State& State) {

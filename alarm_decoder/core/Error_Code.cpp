@@ -18,6 +18,9 @@ void Error_Decoder::Get_Error_List(Decode_View& View) {
         View.Set_Status_Text("Invalid Input!");
         return;
     }
+    // The help file as it is now: an edit shows at the next request, and nothing is read
+    // before the first.
+    Meanings_.Read_Help_File(View.Help_File_Name());
     Build_Flag_List(0, Alarm_Low_);
     Show_Flag_List(View, 0);
     Build_Flag_List(1, Alarm_High_);
@@ -39,12 +42,39 @@ void Error_Decoder::Build_Flag_List(int Word_Index, std::int64_t Value) {
     Bit_Str_ = Int64_To_Bin_Str(Flags_Per_Word, Value);
     for (int K = 1; K <= Flags_Per_Word; ++K) {
         const bool Active = Bit_Str_[static_cast<std::size_t>(Flags_Per_Word - K)] == '1';
+        Active_[static_cast<std::size_t>(K)] = Active;
         Flag_Lines_[static_cast<std::size_t>(K)] =
             Flag_Line(Flags_Per_Word * Word_Index + K, Active);
     }
 }
 
-void Error_Decoder::Show_Flag_List(Decode_View& View, int Word_Index) const {
+void Error_Decoder::Show_Flag_List(Decode_View& View, int Word_Index) {
     View.Set_Bit_Text(Word_Index, Bit_Str_);
     View.Replace_Flag_Lines(Word_Index, std::span(Flag_Lines_).subspan(1));
+    Shown_Word& Shown = Shown_[static_cast<std::size_t>(Word_Index)];
+    std::array<std::string, Flags_Per_Word> Meanings;
+    for (int Row = 0; Row < Flags_Per_Word; ++Row) {
+        const auto R = static_cast<std::size_t>(Row);
+        Shown.Lines[R] = Flag_Lines_[R + 1];
+        Shown.Active[R] = Active_[R + 1];
+        Meanings[R] = Meanings_.Meaning(Flag_Number(Word_Index, Row));
+    }
+    View.Set_Flag_Meanings(Word_Index, Meanings);
+}
+
+std::string Error_Decoder::Active_Flags_Text(int Word_Index) const {
+    const Shown_Word& Shown = Shown_[static_cast<std::size_t>(Word_Index)];
+    std::string Text;
+    for (int Row = 0; Row < Flags_Per_Word; ++Row) {
+        const auto R = static_cast<std::size_t>(Row);
+        if (!Shown.Active[R])
+            continue;
+        if (!Text.empty())
+            Text += '\n';
+        Text += Shown.Lines[R];
+        const std::string& Meaning = Meanings_.Meaning(Flag_Number(Word_Index, Row));
+        if (!Meaning.empty())
+            Text += '\t' + Meaning;
+    }
+    return Text;
 }

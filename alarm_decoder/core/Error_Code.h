@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Flag_Meanings.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -12,8 +14,12 @@ public:
     virtual ~Decode_View() = default;
     virtual std::string Low_Input_Text() const = 0;
     virtual std::string High_Input_Text() const = 0;
+    // The help file whose lines give the flags their meanings.
+    virtual std::string Help_File_Name() const = 0;
     virtual void Set_Bit_Text(int Word_Index, const std::string& Bits) = 0;
     virtual void Replace_Flag_Lines(int Word_Index, std::span<const std::string> Lines) = 0;
+    // One meaning per line just shown, "" where the flag has none.
+    virtual void Set_Flag_Meanings(int Word_Index, std::span<const std::string> Meanings) = 0;
     virtual void Set_Status_Text(const std::string& Status) = 0;
 };
 
@@ -26,7 +32,15 @@ public:
 
     bool Check_Input();
     void Build_Flag_List(int Word_Index, std::int64_t Value);
-    void Show_Flag_List(Decode_View& View, int Word_Index) const;
+    void Show_Flag_List(Decode_View& View, int Word_Index);
+
+    // The flag shown in a word's list at Row, counted from 0.
+    static int Flag_Number(int Word_Index, int Row) {
+        return Flags_Per_Word * Word_Index + Row + 1;
+    }
+    // The active flags of a word as the last request showed them, one a line: the flag line,
+    // then a tab and the meaning where the flag has one. "" before the first request.
+    std::string Active_Flags_Text(int Word_Index) const;
 
     const std::string& Bit_Str() const { return Bit_Str_; }
     // Index 0 is never written; 1 to 32 hold the lines of the word built last.
@@ -35,7 +49,15 @@ public:
     std::int64_t Alarm_High() const { return Alarm_High_; }
 
 private:
+    struct Shown_Word {
+        std::array<std::string, Flags_Per_Word> Lines{};
+        std::array<bool, Flags_Per_Word> Active{};
+    };
+
     std::string Bit_Str_;
+    std::array<bool, Flags_Per_Word + 1> Active_{};
+    std::array<Shown_Word, 2> Shown_{};
+    Flag_Meanings Meanings_;
     std::array<std::string, Flags_Per_Word + 1> Flag_Lines_{};
     std::string Alarm_Low_Str_;
     std::string Alarm_High_Str_;

@@ -86,6 +86,11 @@ std::string Help_Text_File::Read_Line() {
     return Line;
 }
 
+std::string Help_Text_File::Read_Shown_Line() {
+    std::string Line = Read_Line();
+    return Line_Is_Utf8_ ? Line : Cp1252_To_Utf8(Line);
+}
+
 const char* Help_Text_File::First_Special(const char* Begin, const char* End) {
     const auto Find = [](const char* From, const char* To, char C) {
         const void* Hit = std::memchr(From, C, static_cast<std::size_t>(To - From));

@@ -37,6 +37,8 @@ public:
     // The next line without its line break, cut after Kept_Line_Bytes (between two
     // characters when the line is UTF-8); "" at the end of the file.
     std::string Read_Line();
+    // The next line as it shows: UTF-8 where the whole line is, Windows-1252 otherwise.
+    std::string Read_Shown_Line();
     // Whether the whole line last read, its dropped part included, is valid UTF-8.
     bool Line_Is_Utf8() const { return Line_Is_Utf8_; }
     bool At_End();

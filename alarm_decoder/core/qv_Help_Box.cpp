@@ -1,16 +1,9 @@
 #include "qv_Help_Box.h"
 
+#include "Flag_Meanings.h"
 #include "Help_Text_File.h"
 
 #include <algorithm>
-
-namespace {
-// The line as it shows: UTF-8 where the whole line is, Windows-1252 otherwise.
-std::string Next_Line(Help_Text_File& File) {
-    std::string Line = File.Read_Line();
-    return File.Line_Is_Utf8() ? Line : Cp1252_To_Utf8(Line);
-}
-} // namespace
 
 void Help_Store::Show_Help_File(Help_View& View, bool Stay_On_Help, Front_Window& Caller,
                                 const std::string& File_Name) {
@@ -24,12 +17,12 @@ void Help_Store::Show_Help_File(Help_View& View, bool Stay_On_Help, Front_Window
         View.Add_Line("Help File not found!");
     } else {
         View.Clear_List();
-        Help_Lines_[0] = Next_Line(File);
+        Help_Lines_[0] = File.Read_Shown_Line();
         View.Set_Caption(Help_Lines_[0]);
         // At least one line follows the caption, even in an empty file.
         do {
             ++Help_Last_;
-            Help_Lines_[static_cast<std::size_t>(Help_Last_)] = Next_Line(File);
+            Help_Lines_[static_cast<std::size_t>(Help_Last_)] = File.Read_Shown_Line();
             View.Add_Line(Help_Lines_[static_cast<std::size_t>(Help_Last_)]);
         } while (!File.At_End() && Help_Last_ != Max_Lines);
         // Nothing of a longer earlier file may be printed with this one.
@@ -39,4 +32,11 @@ void Help_Store::Show_Help_File(Help_View& View, bool Stay_On_Help, Front_Window
     File.Close();
     if (!Stay_On_Help)
         Caller.Bring_To_Front();
+}
+
+int Help_Store::Meaning_Index(int Flag) const {
+    Flag_Meanings Meanings;
+    for (int Index = 1; Index <= Help_Last_; ++Index)
+        Meanings.Take_Line(Index, Help_Lines_[static_cast<std::size_t>(Index)]);
+    return Meanings.Help_Index(Flag);
 }

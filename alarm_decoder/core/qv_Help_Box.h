@@ -31,6 +31,8 @@ public:
     const Lines& Help_Lines() const { return Help_Lines_; }
     int Help_Last() const { return Help_Last_; }
     const std::string& Help_File_Name() const { return Help_File_Name_; }
+    // The index of the shown line that gives Flag its meaning, 0 when none does.
+    int Meaning_Index(int Flag) const;
 
 private:
     Lines Help_Lines_{};

@@ -1,4 +1,5 @@
 #include "Error_Code.h"
+#include "Temp_Dir.h"
 #include "qv_Utils.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ struct Recording_View : Decode_View {
     std::string High_Text = "0";
     std::string Bits[2];
     std::vector<std::string> Lines[2];
+    std::vector<std::string> Meanings[2];
+    std::string Help_File;
     std::optional<std::string> Status;
     int Writes = 0;
 
@@ -24,6 +27,11 @@ struct Recording_View : Decode_View {
         Lines[W].assign(L.begin(), L.end());
         ++Writes;
     }
+    void Set_Flag_Meanings(int W, std::span<const std::string> M) override {
+        Meanings[W].assign(M.begin(), M.end());
+        ++Writes;
+    }
+    std::string Help_File_Name() const override { return Help_File; }
     void Set_Status_Text(const std::string& S) override { Status = S, ++Writes; }
 
     std::vector<int> Active_Flags() const {
@@ -183,6 +191,44 @@ TEST(Get_Error_List, TooLargeNumberStopsTheRequestUntouched) {
     EXPECT_EQ(View.Status, Before.Status);
     EXPECT_EQ(View.Bits[0], Before.Bits[0]);
     EXPECT_EQ(View.Lines[1], Before.Lines[1]);
+}
+
+// Each request reads the help file as it is then; the copied text and the meanings shown
+// belong to the same request.
+TEST(Get_Error_List, MeaningsFollowTheHelpFileAtEachRequest) {
+    Temp_Dir Dir;
+    Error_Decoder Decoder;
+    Recording_View View;
+    View.Help_File = (Dir.Path() / "HelpStr_01.txt").string();
+    View.Low_Text = "5";
+    View.High_Text = "1";
+    Decoder.Get_Error_List(View);
+    EXPECT_EQ(View.Meanings[0], std::vector<std::string>(32)) << "no file, no meanings";
+    EXPECT_EQ(Decoder.Active_Flags_Text(0), "E001:      active\nE003:      active");
+
+    Dir.Write("HelpStr_01.txt", "Help\r\nE003: Door open\r\nE002: Lid\r\nE033: Fan\r\n");
+    EXPECT_EQ(Decoder.Active_Flags_Text(0), "E001:      active\nE003:      active")
+        << "read only at a request";
+    Decoder.Get_Error_List(View);
+    ASSERT_EQ(View.Meanings[0].size(), 32u);
+    EXPECT_EQ(View.Meanings[0][2], "Door open");
+    EXPECT_EQ(View.Meanings[0][1], "Lid") << "inactive flags have theirs too";
+    EXPECT_EQ(View.Meanings[0][0], "");
+    EXPECT_EQ(View.Meanings[1][0], "Fan");
+    EXPECT_EQ(Decoder.Active_Flags_Text(0), "E001:      active\nE003:      active\tDoor open");
+    EXPECT_EQ(Decoder.Active_Flags_Text(1), "E033:      active\tFan");
+
+    // A refused request keeps what the lists show, and so does the copy.
+    Dir.Write("HelpStr_01.txt", "Help\r\nE003: Changed\r\n");
+    View.Low_Text = "x";
+    Decoder.Get_Error_List(View);
+    EXPECT_EQ(Decoder.Active_Flags_Text(0), "E001:      active\nE003:      active\tDoor open");
+    View.Low_Text = "0";
+    View.High_Text = "0";
+    Decoder.Get_Error_List(View);
+    EXPECT_EQ(View.Meanings[0][2], "Changed");
+    EXPECT_EQ(Decoder.Active_Flags_Text(0), "");
+    EXPECT_EQ(Decoder.Active_Flags_Text(1), "");
 }
 
 } // namespace

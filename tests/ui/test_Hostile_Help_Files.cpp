@@ -1,15 +1,18 @@
 // Help files no one would write on purpose: each opens within a second, costs at most 64 MB
 // and shows what the line rules give.
+#include "Flag_Meanings.h"
 #include "Help_Text_File.h"
 #include "Process_Memory.h"
 #include "Ui_Test_Support.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -205,6 +208,75 @@ TEST_F(Hostile_Help, PipesAndDevicesInThePlaceOfTheFileGetTheErrorBox) {
         EXPECT_TRUE(Text.contains(C.Kind)) << Text.toStdString();
         EXPECT_EQ(App.Help_Form.windowTitle(), "Before");
         EXPECT_EQ(Items(*Help_List()), QStringList{"kept"});
+    }
+}
+
+// Each decode request reads the help file for the flags' meanings: the same files cost it no
+// more than they cost the help window, never make it wait, and never show the error box.
+TEST_F(Hostile_Help, DecodeRequestsReadHostileFilesWithinTheSameBounds) {
+    const std::string Path = Help_Path();
+    const std::string Kept_Cut = std::string(Flag_Meanings::Kept_Meaning_Bytes, 'x') + "\u2026";
+    const struct {
+        const char* Name;
+        std::function<void()> Make;
+        std::map<int, std::string> Meanings; // of the low word
+    } Cases[] = {
+        {"one 1 GB line",
+         [&] {
+             Write_Sparse(Path, "Log\r\nE002: before\r\nE001: start ", 1'000'000'000,
+                          "\r\nE003: after\r\n");
+         },
+         // Its kept part is cut like any long meaning, the hole read as NUL bytes; what
+         // follows it lies beyond what any help file is read to.
+         {{2, "before"}, {1, "start " + std::string(1018, '\0') + "\u2026"}}},
+        {"a 200 MB meaning",
+         [&] { Write_Repeated(Path, "T\r\nE005: ", "x", 200'000'000); },
+         {{5, Kept_Cut}}},
+        {"10 million short lines",
+         [&] {
+             Write_Repeated(Path, "T\n" + Numbered_Lines(109, "\n") + "E006: last\nE007: no\n",
+                            "E008: never\n", 10'000'000);
+         },
+         {{6, "last"}}},
+        {"NUL bytes only", [&] { Write_Sparse(Path, "", 300'000'000, ""); }, {}},
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(Path.c_str(), 0600), 0); }, {}},
+        {"endless device", [&] { ASSERT_EQ(symlink("/dev/zero", Path.c_str()), 0); }, {}},
+        {"terminal", [&] { ASSERT_EQ(symlink("/dev/tty", Path.c_str()), 0); }, {}},
+        {"folder", [&] { ASSERT_EQ(mkdir(Path.c_str(), 0700), 0); }, {}},
+    };
+    QListWidget* Low = List("Error_Box_low");
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::filesystem::remove(Path);
+        C.Make();
+        Type_Into(Edit("E_Code_low32"), "7");
+        Edit("E_message")->clear();
+        Modal_Watcher Watch([](QWidget&) {});
+        const Peak_Growth Memory;
+        QElapsedTimer Clock;
+        Clock.start();
+        QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+        QApplication::processEvents();
+        Form().repaint();
+        const qint64 Ms = Clock.elapsed();
+        const long Kb = Memory.Kb();
+        std::printf("decode, %-24s %5lld ms, peak +%6ld kB\n", C.Name, static_cast<long long>(Ms),
+                    Kb);
+        EXPECT_LT(Ms, Limit_Ms);
+        if (!Under_Sanitizer) {
+            EXPECT_LT(Kb, Limit_Kb);
+        }
+        EXPECT_FALSE(Watch.Seen()) << "a decode request shows no error box";
+        EXPECT_EQ(Edit("E_message")->text(), " ");
+        ASSERT_EQ(Low->count(), 32);
+        for (int Row = 0; Row < 32; ++Row) {
+            const auto Found = C.Meanings.find(Row + 1);
+            const QString Expected =
+                QString::fromStdString(Found == C.Meanings.end() ? "" : Found->second);
+            EXPECT_EQ(Low->item(Row)->data(Qt::AccessibleDescriptionRole).toString(), Expected)
+                << "E" << Row + 1;
+        }
+        std::filesystem::remove(Path);
     }
 }
 

@@ -29,7 +29,9 @@ key() { xdotool key --delay 60 "$@"; sleep 0.2; }
 activate() { timeout 10 xdotool windowactivate --sync "$1" >/dev/null; }
 # What Ctrl+C copies from the focused control, read back from the X clipboard.
 copied() {
-    printf '<nothing>' | xclip -selection clipboard -i
+    # xclip stays to serve the text until another client takes the clipboard: not on the
+    # substitution's output, or a Ctrl+C that takes nothing would wait for ever.
+    printf '<nothing>' | xclip -selection clipboard -i >/dev/null 2>&1
     key ctrl+c
     for _ in $(seq 30); do
         text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r')

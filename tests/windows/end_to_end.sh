@@ -27,19 +27,8 @@ trap cleanup EXIT
 cp "$exe" "$run/"
 cp "$help_file" "$run/HelpStr_01.txt"
 
-list_lines() { # count: every line of the focused list from the top, through the clipboard
-    key ctrl+Home
-    for I in $(seq "$1"); do
-        copied
-        echo
-        [ "$I" -lt "$1" ] && xdotool key Down
-    done
-}
-flag_lines() { # first flag number, value
-    for B in $(seq 0 31); do
-        printf 'E%03d:      %s\n' $(($1 + B)) "$( (($2 >> B & 1)) && echo active)"
-    done
-}
+# A flag's meaning as the help file gives it, for the lines it writes as "E001: meaning".
+meaning() { sed -n "s/^$1: //p" "$help_file" | tr -d '\r'; }
 
 started=$(date +%s.%N)
 (cd "$run" && exec "$here/wine_run.sh" ./"$(basename "$exe")") &
@@ -57,14 +46,31 @@ sleep 0.5
 # status, low bit text, button, Alarm E, high bit text, high list.
 xdotool type 5
 key Tab Tab Tab Tab Tab ctrl+a
-xdotool type 0
+xdotool type 1
 key shift+Tab space
-check "status after 5 and 0" " " "$(key shift+Tab shift+Tab ctrl+a; copied)"
+check "status after 5 and 1" " " "$(key shift+Tab shift+Tab ctrl+a; copied)"
 check "low bit text" "00000000000000000000000000000101" "$(key Tab ctrl+a; copied)"
-check "low flag lines" "$(flag_lines 1 5)" "$(key shift+Tab shift+Tab; list_lines 32)"
-check "high bit text" "00000000000000000000000000000000" \
+# Ctrl+C in a flag list copies the word's active flags, each with a tab and its meaning
+# from the help file.
+check "low list's active flags" "$(printf 'E001:      active\t%s\nE003:      active\t%s' \
+    "$(meaning E001)" "$(meaning E003)")" "$(key shift+Tab shift+Tab; copied)"
+check "high bit text" "00000000000000000000000000000001" \
     "$(key Tab Tab Tab Tab Tab ctrl+a; copied)"
-check "high flag lines" "$(flag_lines 33 0)" "$(key Tab; list_lines 32)"
+check "high list's active flags" "$(printf 'E033:      active\t%s' "$(meaning E033)")" \
+    "$(key Tab; copied)"
+
+# Enter on E033, the list's first line, opens the help at the line that gives its meaning.
+key Return
+help=$(window "^Alarm Decoder - Help$" 10)
+check "Enter on a flag line opens the help" yes "$([ -n "$help" ] && echo yes || echo no)"
+if [ -n "$help" ]; then
+    activate "$help"
+    check "the flag's help line is selected" "E033: $(meaning E033)" "$(copied)"
+    # OK, below the list at the left.
+    xdotool mousemove --window "$help" 45 432 click 1
+    gone "$help"
+    activate "$main"
+fi
 
 shot decode_window
 

@@ -7,9 +7,12 @@
 #include "THelp_Form.h"
 #include "ui_TDecode_Error_Form.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTextDocument>
 
 namespace {
 constexpr Form_Design Design{96, 13};
@@ -33,6 +36,13 @@ TDecode_Error_Form::TDecode_Error_Form(App_Frame& Frame, Error_Decoder& Decoder)
     connect(Ui_->Ostrel_Help, &QAction::triggered, this, &TDecode_Error_Form::Help_Click);
     connect(Ui_->About1, &QAction::triggered, this, &TDecode_Error_Form::About_Click);
     Ui_->Button1->installEventFilter(this);
+    // Enter or a double-click on a flag line opens the help at that flag's line.
+    connect(Ui_->Error_Box_low, &QListWidget::activated, this,
+            &TDecode_Error_Form::Low_Flag_Activated);
+    connect(Ui_->Error_Box_high, &QListWidget::activated, this,
+            &TDecode_Error_Form::High_Flag_Activated);
+    Ui_->Error_Box_low->installEventFilter(this);
+    Ui_->Error_Box_high->installEventFilter(this);
 
     Ui_->E_Code_low32->setFocus(Qt::TabFocusReason);
     Ui_->E_Code_low32->selectAll();
@@ -59,14 +69,31 @@ void TDecode_Error_Form::Set_Bit_Text(int Word_Index, const std::string& Bits) {
     (Word_Index == 0 ? Ui_->E_32bit_low : Ui_->E_32bit_high)->setText(QString::fromStdString(Bits));
 }
 
+std::string TDecode_Error_Form::Help_File_Name() const { return Help_File_Path().toStdString(); }
+
+QListWidget* TDecode_Error_Form::Flag_List(int Word_Index) const {
+    return Word_Index == 0 ? Ui_->Error_Box_low : Ui_->Error_Box_high;
+}
+
 void TDecode_Error_Form::Replace_Flag_Lines(int Word_Index, std::span<const std::string> Lines) {
-    QListWidget* List = Word_Index == 0 ? Ui_->Error_Box_low : Ui_->Error_Box_high;
+    QListWidget* List = Flag_List(Word_Index);
     QStringList Items;
     Items.reserve(static_cast<qsizetype>(Lines.size()));
     for (const std::string& Line : Lines)
         Items.append(QString::fromStdString(Line));
     List->clear();
     List->addItems(Items);
+}
+
+void TDecode_Error_Form::Set_Flag_Meanings(int Word_Index, std::span<const std::string> Meanings) {
+    QListWidget* List = Flag_List(Word_Index);
+    for (int Row = 0; Row < List->count() && Row < static_cast<int>(Meanings.size()); ++Row) {
+        const QString Meaning = QString::fromStdString(Meanings[static_cast<std::size_t>(Row)]);
+        QListWidgetItem* Item = List->item(Row);
+        // A tooltip would take markup in the help file as such; a paragraph also wraps.
+        Item->setToolTip(Meaning.isEmpty() ? QString() : Qt::convertFromPlainText(Meaning));
+        Item->setData(Qt::AccessibleDescriptionRole, Meaning);
+    }
 }
 
 void TDecode_Error_Form::Set_Status_Text(const std::string& Status) {
@@ -107,7 +134,37 @@ void TDecode_Error_Form::About_Click() {
     });
 }
 
+void TDecode_Error_Form::Low_Flag_Activated(const QModelIndex& Index) {
+    Show_Flag_Help(0, Index.row());
+}
+
+void TDecode_Error_Form::High_Flag_Activated(const QModelIndex& Index) {
+    Show_Flag_Help(1, Index.row());
+}
+
+void TDecode_Error_Form::Show_Flag_Help(int Word_Index, int Row) {
+    Frame_.Guard(this, [this, Word_Index, Row] {
+        if (Help_Form_ != nullptr)
+            Help_Form_->Show_Flag_Help(*this, Help_File_Path(),
+                                       Error_Decoder::Flag_Number(Word_Index, Row));
+    });
+}
+
+void TDecode_Error_Form::Copy_Active_Flags(int Word_Index) {
+    Frame_.Guard(this, [this, Word_Index] {
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(Decoder_.Active_Flags_Text(Word_Index)));
+    });
+}
+
 bool TDecode_Error_Form::eventFilter(QObject* Watched, QEvent* Event) {
+    // Copy in a flag list takes the word's active flags, not the current line alone.
+    for (int Word_Index : {0, 1})
+        if (Watched == Flag_List(Word_Index) && Event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy)) {
+            Copy_Active_Flags(Word_Index);
+            return true;
+        }
     // Enter presses the focused button only without Shift, Ctrl or Alt.
     if (Watched == Ui_->Button1 && Event->type() == QEvent::KeyPress) {
         const auto* Key = static_cast<QKeyEvent*>(Event);

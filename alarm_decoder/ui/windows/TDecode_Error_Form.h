@@ -8,6 +8,8 @@
 #include <memory>
 
 class App_Frame;
+class QListWidget;
+class QModelIndex;
 class TAboutBox;
 class THelp_Form;
 
@@ -29,8 +31,10 @@ public:
 
     std::string Low_Input_Text() const override;
     std::string High_Input_Text() const override;
+    std::string Help_File_Name() const override;
     void Set_Bit_Text(int Word_Index, const std::string& Bits) override;
     void Replace_Flag_Lines(int Word_Index, std::span<const std::string> Lines) override;
+    void Set_Flag_Meanings(int Word_Index, std::span<const std::string> Meanings) override;
     void Set_Status_Text(const std::string& Status) override;
     void Bring_To_Front() override;
 
@@ -41,6 +45,11 @@ private:
     void Exit_Click();
     void Help_Click();
     void About_Click();
+    void Low_Flag_Activated(const QModelIndex& Index);
+    void High_Flag_Activated(const QModelIndex& Index);
+    void Show_Flag_Help(int Word_Index, int Row);
+    void Copy_Active_Flags(int Word_Index);
+    QListWidget* Flag_List(int Word_Index) const;
 
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 

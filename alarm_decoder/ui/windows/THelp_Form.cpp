@@ -30,6 +30,9 @@ THelp_Form::THelp_Form(QWidget& Owner, App_Frame& Frame, Help_Store& Store, Page
     resize(Outer_Size);
     move(0, 0);
 
+    // The keys go to the list when the window is activated, not to the area around it.
+    Ui_->Client_Area->setFocusPolicy(Qt::NoFocus);
+
     connect(Ui_->OK_Button, &QPushButton::clicked, this, &THelp_Form::OK_Click);
     connect(Ui_->Print_Button, &QPushButton::clicked, this, &THelp_Form::Print_Click);
 }
@@ -40,6 +43,23 @@ void THelp_Form::Show_Help_File(bool Stay_On_Help, Front_Window& Caller, const Q
     // A window manager would give the newly mapped window the focus after Caller took it back.
     setAttribute(Qt::WA_ShowWithoutActivating, !Stay_On_Help);
     Store_.Show_Help_File(*this, Stay_On_Help, Caller, File_Name.toStdString());
+    // A refilled list keeps the place it was scrolled to until it is laid out again.
+    Ui_->Help_Box1->scrollToTop();
+}
+
+void THelp_Form::Show_Flag_Help(Front_Window& Caller, const QString& File_Name, int Flag) {
+    Show_Help_File(false, Caller, File_Name);
+    // Found in the lines just loaded: the file may have changed since the flags were decoded.
+    const int Index = Store_.Meaning_Index(Flag);
+    QListWidget* List = Ui_->Help_Box1;
+    if (Index < 1 || Index > List->count()) {
+        List->scrollToTop();
+        return;
+    }
+    // The list holds the help text lines from row 0 on; the caption line is not among them.
+    QListWidgetItem* Line = List->item(Index - 1);
+    List->setCurrentItem(Line);
+    List->scrollToItem(Line, QAbstractItemView::PositionAtCenter);
 }
 
 void THelp_Form::Set_Caption(const std::string& Caption) { setWindowTitle(Shown_Text(Caption)); }

@@ -28,6 +28,9 @@ public:
     // Loads File_Name into the store and the list and shows this window; Caller comes back to
     // the front afterwards unless Stay_On_Help.
     void Show_Help_File(bool Stay_On_Help, Front_Window& Caller, const QString& File_Name);
+    // The same for Caller, then the line that gives Flag its meaning selected and in view; the
+    // list's top when no line does.
+    void Show_Flag_Help(Front_Window& Caller, const QString& File_Name, int Flag);
 
     void Set_Caption(const std::string& Caption) override;
     void Clear_List() override;

@@ -1,0 +1,175 @@
+// What an active flag means, in the decode window: the help file's meaning on the flag line,
+// the help at that line, and the active flags copied with their meanings.
+#include "Ui_Test_Support.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocumentFragment>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Flag_Help : ::testing::Test, App_Fixture {
+    Flag_Help() { Show(); }
+    void Write_Help(const std::string& Bytes) { Dir.Write("HelpStr_01.txt", Bytes); }
+    void Decode(const QString& Low, const QString& High) {
+        Type_Into(Edit("E_Code_low32"), Low);
+        Type_Into(Edit("E_Code_high32"), High);
+        QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+    }
+    QListWidget* Help_List() { return App.Help_Form.findChild<QListWidget*>("Help_Box1"); }
+    // What a screen reader gets for a flag line: its name and its description. Qt keeps the
+    // lines' interfaces until a refill tells them apart, which it does only while a screen
+    // reader listens; ask once per test.
+    static QString Accessible(QListWidget* List, int Row, QAccessible::Text What) {
+        QAccessibleInterface* View = QAccessible::queryAccessibleInterface(List);
+        QAccessibleInterface* Line = View != nullptr ? View->child(Row) : nullptr;
+        return Line != nullptr ? Line->text(What) : QStringLiteral("<no accessible line>");
+    }
+    static QString Shown_Tooltip() {
+        return QToolTip::isVisible()
+                   ? QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText()
+                   : QString();
+    }
+    // Rests the mouse on a flag line and waits up to five seconds for Expected to show as the
+    // tooltip's plain text; gives what shows then.
+    QString Hover(QListWidget* List, int Row, const QString& Expected) {
+        QTest::mouseMove(List->viewport(), List->visualItemRect(List->item(Row)).center());
+        (void)QTest::qWaitFor([&] { return Shown_Tooltip() == Expected; }, 5000);
+        return Shown_Tooltip();
+    }
+    static QString Description(QListWidget* List, int Row) {
+        return List->item(Row)->data(Qt::AccessibleDescriptionRole).toString();
+    }
+    // A double-click as the window system delivers it: a click, then the second press.
+    static void Double_Click(QListWidget* List, int Row) {
+        const QPoint Centre = List->visualItemRect(List->item(Row)).center();
+        QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, Centre);
+        QTest::mouseDClick(List->viewport(), Qt::LeftButton, {}, Centre);
+    }
+    void Close_Help() {
+        QTest::mouseClick(App.Help_Form.findChild<QPushButton*>("OK_Button"), Qt::LeftButton);
+    }
+};
+
+TEST_F(Flag_Help, MeaningIsTheTooltipAndAccessibleDescriptionOfItsLine) {
+    Write_Help("Help\r\nE001: Mains <b>lost</b> & gone\r\nE002 = Lid open\r\nsee E003\r\n");
+    Decode("1", "0");
+    QListWidget* Low = List("Error_Box_low");
+    EXPECT_EQ(Items(*Low).mid(0, 3),
+              (QStringList{"E001:      active", "E002:      ", "E003:      "}))
+        << "the lines stay as they were";
+
+    EXPECT_EQ(Hover(Low, 0, "Mains <b>lost</b> & gone"), "Mains <b>lost</b> & gone")
+        << "shown as plain text";
+    EXPECT_EQ(Accessible(Low, 0, QAccessible::Name), "E001:      active");
+    EXPECT_EQ(Accessible(Low, 0, QAccessible::Description), "Mains <b>lost</b> & gone");
+    // An inactive flag carries its meaning too.
+    EXPECT_EQ(Hover(Low, 1, "Lid open"), "Lid open");
+    EXPECT_EQ(Accessible(Low, 1, QAccessible::Description), "Lid open");
+    // A flag only mentioned has none: its tooltip goes.
+    QTest::mouseMove(Low->viewport(), Low->visualItemRect(Low->item(2)).center());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(Accessible(Low, 2, QAccessible::Description), "");
+}
+
+TEST_F(Flag_Help, AnEditedHelpFileIsUsedAtTheNextRequest) {
+    QListWidget* High = List("Error_Box_high");
+    Decode("0", "0");
+    EXPECT_EQ(Description(High, 0), "") << "no help file yet";
+
+    Write_Help("Help\r\nE033: Fan stopped\r\n");
+    EXPECT_EQ(Description(High, 0), "") << "read at a request only";
+    Decode("0", "0");
+    EXPECT_EQ(Description(High, 0), "Fan stopped");
+
+    Write_Help("Help\r\nE033: Fan blocked\r\n");
+    Decode("0", "1");
+    EXPECT_EQ(Description(High, 0), "Fan blocked");
+    EXPECT_EQ(Hover(High, 0, "Fan blocked"), "Fan blocked");
+
+    std::filesystem::remove(Dir.Path() / "HelpStr_01.txt");
+    Decode("0", "1");
+    EXPECT_EQ(Description(High, 0), "");
+    EXPECT_EQ(Edit("E_message")->text(), " ");
+}
+
+TEST_F(Flag_Help, DoubleClickAndEnterShowTheFlagsHelpLine) {
+    // E040's line far down, below what the list shows without scrolling.
+    std::string Text = "Help\r\nE003: Door open\r\n" + Numbered_Lines(58) + "E040: Pump dry\r\n";
+    Write_Help(Text + Numbered_Lines(20));
+    Decode("0", "128");
+    QListWidget* High = List("Error_Box_high");
+    QListWidget* Help = Help_List();
+
+    Double_Click(High, 7); // E040
+    ASSERT_TRUE(App.Help_Form.isVisible());
+    EXPECT_EQ(App.Help_Form.windowTitle(), "Help");
+    ASSERT_EQ(Help->currentRow(), 59) << "help text line 60; the caption is not in the list";
+    EXPECT_EQ(Help->currentItem()->text(), "E040: Pump dry");
+    EXPECT_TRUE(Help->currentItem()->isSelected());
+    EXPECT_TRUE(Help->viewport()->rect().contains(Help->visualItemRect(Help->currentItem())))
+        << "scrolled into view";
+    EXPECT_EQ(QApplication::activeWindow(), &Form()) << "as Help, Ostrel Help: decode in front";
+    Close_Help();
+    // Help, then Ostrel Help shows the file from its top again.
+    Find<QAction>("Ostrel_Help")->trigger();
+    EXPECT_EQ(Help->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(Help->currentRow(), -1);
+    Close_Help();
+
+    // The help window reads the file anew: the line is found where it is now.
+    Write_Help("Moved\r\nnew first\r\nnew second\r\n" + Text);
+    Double_Click(High, 7);
+    EXPECT_EQ(App.Help_Form.windowTitle(), "Moved");
+    ASSERT_EQ(Help->currentRow(), 62);
+    EXPECT_EQ(Help->currentItem()->text(), "E040: Pump dry");
+    Close_Help();
+
+    // Enter on a line of the low list, reached with the keyboard.
+    QListWidget* Low = List("Error_Box_low");
+    QTest::mouseClick(Edit("E_Code_low32"), Qt::LeftButton);
+    QTest::keyClick(Edit("E_Code_low32"), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Low);
+    QTest::keyClick(Low, Qt::Key_Down);
+    QTest::keyClick(Low, Qt::Key_Down);
+    ASSERT_EQ(Low->currentRow(), 2);
+    QTest::keyClick(Low, Qt::Key_Return);
+    ASSERT_TRUE(App.Help_Form.isVisible());
+    ASSERT_EQ(Help->currentRow(), 3);
+    EXPECT_EQ(Help->currentItem()->text(), "E003: Door open");
+    EXPECT_EQ(QApplication::focusWidget(), Low);
+
+    // A flag without a meaning: the help from its top, nothing selected.
+    QTest::keyClick(Low, Qt::Key_Up);
+    QTest::keyClick(Low, Qt::Key_Enter);
+    EXPECT_EQ(Help->currentRow(), -1);
+    EXPECT_TRUE(Help->selectedItems().isEmpty());
+    EXPECT_EQ(Help->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(Flag_Help, CtrlCCopiesTheWordsActiveFlagsWithTheirMeanings) {
+    Write_Help("Help\r\nE001: Mains lost\r\nE004: not active\r\nE033 -\tFan stopped  \r\n");
+    Decode("13", "1");
+    QListWidget* Low = List("Error_Box_low");
+    Low->setFocus(Qt::TabFocusReason);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(Low, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "E001:      active\tMains lost\nE003:      active\nE004:      active\tnot active");
+
+    QListWidget* High = List("Error_Box_high");
+    High->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(High, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "E033:      active\tFan stopped");
+
+    // No active flag: nothing to take along, and nothing older is left to paste by mistake.
+    Decode("13", "0");
+    QTest::keyClick(High, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "");
+}
+
+} // namespace
