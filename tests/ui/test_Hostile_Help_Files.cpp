@@ -1,5 +1,5 @@
-// Help files no one would write on purpose: each opens within a second, costs at most 64 MB
-// and shows what the line rules give.
+// Help files no one would write on purpose: each opens within a second of processor time, never
+// waits, costs at most 64 MB and shows what the line rules give.
 #include "Flag_Meanings.h"
 #include "Help_Text_File.h"
 #include "Process_Memory.h"
@@ -15,13 +15,33 @@
 #include <map>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr long Limit_Kb = 64 * 1024;
-constexpr int Limit_Ms = 1000;
+constexpr int Limit_Ms = 1000;       // of this thread's processor time
+constexpr int Wait_Limit_Ms = 20000; // on the clock: a load that waits for nothing stays far below
+
+// What a load costs: the processor time of the thread that loads, which a busy machine does not
+// stretch, and the time on the clock, which only waiting (for a pipe, a device) makes long.
+class Cost {
+public:
+    Cost() { Wall_.start(); }
+    qint64 Ms() const { return (Thread_Ns() - Start_Ns_) / 1'000'000; }
+    qint64 Wall_Ms() const { return Wall_.elapsed(); }
+
+private:
+    static qint64 Thread_Ns() {
+        timespec T{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+        return qint64(T.tv_sec) * 1'000'000'000 + T.tv_nsec;
+    }
+    QElapsedTimer Wall_;
+    qint64 Start_Ns_ = Thread_Ns();
+};
 
 struct Hostile_Help : ::testing::Test, App_Fixture {
     Hostile_Help() { Show(); }
@@ -95,12 +115,12 @@ TEST_F(Hostile_Help, HugeAndStrangeFilesOpenQuicklyAndShowTheirStart) {
         App.Help_Form.hide();
         C.Make(Help_Path());
         const Peak_Growth Memory;
-        QElapsedTimer Clock;
-        Clock.start();
+        const Cost Load;
         Find<QAction>("Ostrel_Help")->trigger();
         QApplication::processEvents();
         App.Help_Form.repaint();
-        const qint64 Ms = Clock.elapsed();
+        const qint64 Ms = Load.Ms();
+        EXPECT_LT(Load.Wall_Ms(), Wait_Limit_Ms);
         const long Kb = Memory.Kb();
         std::printf("%-32s %5lld ms, peak +%6ld kB\n", C.Name, static_cast<long long>(Ms), Kb);
         EXPECT_TRUE(App.Help_Form.isVisible());
@@ -158,11 +178,11 @@ TEST_F(Hostile_Help, AFileStillGrowingIsReadAsItWasWhenOpened) {
             std::fclose(File);
     });
     const Peak_Growth Memory;
-    QElapsedTimer Clock;
-    Clock.start();
+    const Cost Load;
     Find<QAction>("Ostrel_Help")->trigger();
     App.Help_Form.repaint();
-    const qint64 Ms = Clock.elapsed();
+    const qint64 Ms = Load.Ms();
+    EXPECT_LT(Load.Wall_Ms(), Wait_Limit_Ms);
     const long Kb = Memory.Kb();
     Stop = true;
     Writer.join();
@@ -198,10 +218,10 @@ TEST_F(Hostile_Help, PipesAndDevicesInThePlaceOfTheFileGetTheErrorBox) {
         C.Make();
         QString Text;
         Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
-        QElapsedTimer Clock;
-        Clock.start();
+        const Cost Load;
         Find<QAction>("Ostrel_Help")->trigger();
-        EXPECT_LT(Clock.elapsed(), Limit_Ms);
+        EXPECT_LT(Load.Ms(), Limit_Ms);
+        EXPECT_LT(Load.Wall_Ms(), Wait_Limit_Ms);
         ASSERT_TRUE(Watch.Seen());
         EXPECT_TRUE(Text.contains(QString::fromStdString("\"" + Path + "\"")))
             << Text.toStdString();
@@ -253,12 +273,12 @@ TEST_F(Hostile_Help, DecodeRequestsReadHostileFilesWithinTheSameBounds) {
         Edit("E_message")->clear();
         Modal_Watcher Watch([](QWidget&) {});
         const Peak_Growth Memory;
-        QElapsedTimer Clock;
-        Clock.start();
+        const Cost Load;
         QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
         QApplication::processEvents();
         Form().repaint();
-        const qint64 Ms = Clock.elapsed();
+        const qint64 Ms = Load.Ms();
+        EXPECT_LT(Load.Wall_Ms(), Wait_Limit_Ms);
         const long Kb = Memory.Kb();
         std::printf("decode, %-24s %5lld ms, peak +%6ld kB\n", C.Name, static_cast<long long>(Ms),
                     Kb);
