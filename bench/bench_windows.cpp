@@ -16,7 +16,8 @@
 
 namespace {
 
-void Decode_Request(benchmark::State& State) {
+// Decode requests typed and started through the window, alternating two values.
+void Time_Decode_Requests(benchmark::State& State) {
     No_Printer Printer;
     Application_Windows App(QStringLiteral("Alarm"), Printer);
     App.Decode_Error_Form.show();
@@ -31,6 +32,8 @@ void Decode_Request(benchmark::State& State) {
         ++I;
     }
 }
+
+void Decode_Request(benchmark::State& State) { Time_Decode_Requests(State); }
 BENCHMARK(Decode_Request)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // The same with a full help file in the start folder (caption and 110 lines, every flag given
@@ -51,21 +54,7 @@ void Decode_Request_Help_111(benchmark::State& State) {
     }
     const QString Previous = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(Folder.string()));
-    {
-        No_Printer Printer;
-        Application_Windows App(QStringLiteral("Alarm"), Printer);
-        App.Decode_Error_Form.show();
-        const auto [Low, High, Button] = Decode_Controls(App.Decode_Error_Form);
-        const QString Values[] = {QStringLiteral("4294967295"), QStringLiteral("5")};
-        std::size_t I = 0;
-        for (auto _ : State) {
-            Low->setText(Values[I % 2]);
-            High->setText(Values[(I + 1) % 2]);
-            Button->click();
-            QApplication::processEvents();
-            ++I;
-        }
-    }
+    Time_Decode_Requests(State);
     QDir::setCurrent(Previous);
     std::filesystem::remove_all(Folder);
 }

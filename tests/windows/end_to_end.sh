@@ -137,15 +137,7 @@ fi
 # File, then Exit ends the program with code 0.
 activate "$main"
 key alt+f e
-code=timeout
-for _ in $(seq 100); do
-    if ! kill -0 "$app" 2>/dev/null; then
-        wait "$app"
-        code=$?
-        app=
-        break
-    fi
-    sleep 0.1
-done
+code=$(exit_code "$app")
+[ "$code" = timeout ] || app=
 check "File, Exit ends with code 0" 0 "$code"
 finish

@@ -17,18 +17,8 @@ logos=$3
 here=$(cd "$(dirname "$0")" && pwd)
 : "${DISPLAY:?needs an X display}" "${WINEPREFIX:?needs a Wine prefix}"
 . "$here/screen_pixels.sh"
-
-passed=0
-failed=0
-check() { # name, expected, actual
-    if [ "$2" == "$3" ]; then
-        echo "PASS $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $1: expected [$2], got [$3]"
-        failed=$((failed + 1))
-    fi
-}
+. "$here/checks.sh" end_to_end_144dpi
+. "$here/driving.sh"
 within() { # name, low, high, actual: low <= actual <= high
     check "$1" "in $2..$3" "$( (($4 >= $2 && $4 <= $3)) && echo "in $2..$3" || echo "$4")"
 }
@@ -67,22 +57,6 @@ settle
 cp "$exe" "$run/"
 cp "$help_file" "$run/HelpStr_01.txt"
 
-finish() {
-    echo "end_to_end_144dpi: $passed passed, $failed failed"
-    exit "$failed"
-}
-# The window whose name matches, waited for up to Seconds; empty when none came. A search
-# ends early when a window it looks at vanishes (Wine makes and drops many while it starts),
-# so it is asked again until the time is up.
-window() { # name pattern, seconds
-    local until=$((SECONDS + ${2:-30})) id
-    while [ "$SECONDS" -lt "$until" ]; do
-        id=$(timeout $((until - SECONDS)) xdotool search --sync --onlyvisible --name "$1" \
-            2>/dev/null | head -n 1)
-        [ -n "$id" ] && echo "$id" && return
-        sleep 0.2
-    done
-}
 geometry() { # window id: "x y width height" of the X window on the screen
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
         /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
@@ -94,18 +68,6 @@ placed() { # window id, x, y: waits up to five seconds for the window manager to
         sleep 0.1
     done
     return 1
-}
-key() { xdotool key --delay 60 "$@"; sleep 0.2; }
-activate() { timeout 10 xdotool windowactivate --sync "$1" >/dev/null; }
-copied() { # what Ctrl+C copies from the focused control
-    printf '<nothing>' | xclip -selection clipboard -i
-    key ctrl+c
-    for _ in $(seq 30); do
-        text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
-        [ "$text" != "<nothing>" ] && break
-        sleep 0.1
-    done
-    printf '%s' "$text"
 }
 picture() { # name: a picture of the whole screen, kept in ALARM_SHOTS when that names a folder
     import -window root "$scratch/$1.png"
@@ -226,15 +188,7 @@ fi
 
 activate "$main"
 key alt+f e
-code=timeout
-for _ in $(seq 100); do
-    if ! kill -0 "$app" 2>/dev/null; then
-        wait "$app"
-        code=$?
-        app=
-        break
-    fi
-    sleep 0.1
-done
+code=$(exit_code "$app")
+[ "$code" = timeout ] || app=
 check "File, Exit ends with code 0" 0 "$code"
 finish
