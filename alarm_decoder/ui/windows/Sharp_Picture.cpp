@@ -1,9 +1,6 @@
 #include "Sharp_Picture.h"
 
-#include <QLabel>
-
 #include <array>
-#include <cmath>
 
 namespace {
 constexpr std::array Zooms{100, 150, 200, 300};
@@ -35,18 +32,4 @@ QPixmap Sharp_Picture(const QString& Name, QSize Layout_Size, qreal Ratio) {
                                  Qt::SmoothTransformation);
     Picture.setDevicePixelRatio(Ratio);
     return Picture;
-}
-
-void Place_On_Screen_Pixels(QLabel& Label, qreal Ratio) {
-    // A layout pixel at a scale of 1.25, 1.5 or 1.75 meets a screen pixel again within four.
-    const auto Shift = [Ratio](int Place) {
-        for (int Extra = 0; Extra < 4; ++Extra) {
-            const qreal Screen = (Place + Extra) * Ratio;
-            if (std::abs(Screen - std::round(Screen)) < 1e-6)
-                return Extra;
-        }
-        return 0;
-    };
-    const QPoint Place = Label.mapTo(Label.window(), QPoint(0, 0));
-    Label.setContentsMargins(Shift(Place.x()), Shift(Place.y()), 0, 0);
 }

@@ -26,9 +26,8 @@ void TAboutBox::Build() {
     Highlight.setColor(QPalette::Window, Highlight.color(QPalette::Light));
     setPalette(Highlight);
     Prepare_Form(*this, *this, Design, screen()->logicalDotsPerInch());
-    const qreal Ratio = screen()->devicePixelRatio();
-    Ui_->Image1->setPixmap(Sharp_Picture(QStringLiteral("logo_about"), {231, 107}, Ratio));
-    Place_On_Screen_Pixels(*Ui_->Image1, Ratio);
+    Ui_->Image1->setPixmap(
+        Sharp_Picture(QStringLiteral("logo_about"), {231, 107}, screen()->devicePixelRatio()));
     // Not resizable: the window system is told so by equal least and greatest sizes.
     setFixedSize(size());
     Allow_Only_Move_And_Close(*this);
