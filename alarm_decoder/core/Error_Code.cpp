@@ -41,10 +41,8 @@ bool Error_Decoder::Check_Input() {
 void Error_Decoder::Build_Flag_List(int Word_Index, std::int64_t Value) {
     Bit_Str_ = Int64_To_Bin_Str(Flags_Per_Word, Value);
     for (int K = 1; K <= Flags_Per_Word; ++K) {
-        const bool Active = Bit_Str_[static_cast<std::size_t>(Flags_Per_Word - K)] == '1';
-        Active_[static_cast<std::size_t>(K)] = Active;
         Flag_Lines_[static_cast<std::size_t>(K)] =
-            Flag_Line(Flags_Per_Word * Word_Index + K, Active);
+            Flag_Line(Flag_Number(Word_Index, K - 1), Is_Set(Bit_Str_, K - 1));
     }
 }
 
@@ -52,11 +50,11 @@ void Error_Decoder::Show_Flag_List(Decode_View& View, int Word_Index) {
     View.Set_Bit_Text(Word_Index, Bit_Str_);
     View.Replace_Flag_Lines(Word_Index, std::span(Flag_Lines_).subspan(1));
     Shown_Word& Shown = Shown_[static_cast<std::size_t>(Word_Index)];
+    Shown.Bits = Bit_Str_;
     std::array<std::string, Flags_Per_Word> Meanings;
     for (int Row = 0; Row < Flags_Per_Word; ++Row) {
         const auto R = static_cast<std::size_t>(Row);
         Shown.Lines[R] = Flag_Lines_[R + 1];
-        Shown.Active[R] = Active_[R + 1];
         Meanings[R] = Meanings_.Meaning(Flag_Number(Word_Index, Row));
     }
     View.Set_Flag_Meanings(Word_Index, Meanings);
@@ -66,12 +64,11 @@ std::string Error_Decoder::Active_Flags_Text(int Word_Index) const {
     const Shown_Word& Shown = Shown_[static_cast<std::size_t>(Word_Index)];
     std::string Text;
     for (int Row = 0; Row < Flags_Per_Word; ++Row) {
-        const auto R = static_cast<std::size_t>(Row);
-        if (!Shown.Active[R])
+        if (!Is_Set(Shown.Bits, Row))
             continue;
         if (!Text.empty())
             Text += '\n';
-        Text += Shown.Lines[R];
+        Text += Shown.Lines[static_cast<std::size_t>(Row)];
         const std::string& Meaning = Meanings_.Meaning(Flag_Number(Word_Index, Row));
         if (!Meaning.empty())
             Text += '\t' + Meaning;

@@ -49,13 +49,18 @@ public:
     std::int64_t Alarm_High() const { return Alarm_High_; }
 
 private:
+    // A word's lines and bit text as the last request showed them.
     struct Shown_Word {
         std::array<std::string, Flags_Per_Word> Lines{};
-        std::array<bool, Flags_Per_Word> Active{};
+        std::string Bits;
     };
+    // Whether the flag at Row (from 0, bit 0 first) is set in a bit text, bit 31 first.
+    static bool Is_Set(const std::string& Bits, int Row) {
+        return Bits.size() == Flags_Per_Word &&
+               Bits[static_cast<std::size_t>(Flags_Per_Word - 1 - Row)] == '1';
+    }
 
     std::string Bit_Str_;
-    std::array<bool, Flags_Per_Word + 1> Active_{};
     std::array<Shown_Word, 2> Shown_{};
     Flag_Meanings Meanings_;
     std::array<std::string, Flags_Per_Word + 1> Flag_Lines_{};

@@ -52,10 +52,8 @@ void THelp_Form::Show_Flag_Help(Front_Window& Caller, const QString& File_Name, 
     // Found in the lines just loaded: the file may have changed since the flags were decoded.
     const int Index = Store_.Meaning_Index(Flag);
     QListWidget* List = Ui_->Help_Box1;
-    if (Index < 1 || Index > List->count()) {
-        List->scrollToTop();
-        return;
-    }
+    if (Index < 1 || Index > List->count())
+        return; // shown from its top, as any load
     // The list holds the help text lines from row 0 on; the caption line is not among them.
     QListWidgetItem* Line = List->item(Index - 1);
     List->setCurrentItem(Line);
