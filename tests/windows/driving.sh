@@ -52,3 +52,13 @@ exit_code() { # pid
     done
     echo timeout
 }
+# File, then Exit in the window Main: the program, whose process is $app, ends with code 0;
+# $app is cleared once it has ended.
+check_file_exit() { # main window id
+    activate "$1"
+    key alt+f e
+    local code
+    code=$(exit_code "$app")
+    [ "$code" = timeout ] || app=
+    check "File, Exit ends with code 0" 0 "$code"
+}

@@ -135,9 +135,5 @@ if [ -n "$about" ]; then
 fi
 
 # File, then Exit ends the program with code 0.
-activate "$main"
-key alt+f e
-code=$(exit_code "$app")
-[ "$code" = timeout ] || app=
-check "File, Exit ends with code 0" 0 "$code"
+check_file_exit "$main"
 finish

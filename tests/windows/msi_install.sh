@@ -8,18 +8,10 @@
 # "windows_msi_install: N passed, M failed".
 # Usage: msi_install.sh BUILD_DIR (packaged by packaging/windows/pack.sh, as script/windows does)
 set -uo pipefail
-build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/checks.sh" windows_msi_install
-. "$build/windows-package.env"
+. "$here/packaged.sh" "$1"
 : "${DISPLAY:?needs an X display}" "${WINEPREFIX:?needs a Wine prefix}"
-msi=$build/alarm-decoder-$version-x64.msi
-stage=$build/package/stage
-if [ ! -f "$msi" ]; then
-    echo "no $msi: packaging/windows/pack.sh makes it (script/windows runs it)"
-    check "the MSI is there" yes no
-    finish
-fi
 # Wine would write menu entries for the shortcut into the real home's desktop menu.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe="
 scratch=$(mktemp -d)

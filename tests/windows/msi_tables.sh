@@ -5,17 +5,9 @@
 # then "windows_msi_tables: N passed, M failed".
 # Usage: msi_tables.sh BUILD_DIR (packaged by packaging/windows/pack.sh, as script/windows does)
 set -uo pipefail
-build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/checks.sh" windows_msi_tables
-. "$build/windows-package.env"
-msi=$build/alarm-decoder-$version-x64.msi
-stage=$build/package/stage
-if [ ! -f "$msi" ]; then
-    echo "no $msi: packaging/windows/pack.sh makes it (script/windows runs it)"
-    check "the MSI is there" yes no
-    finish
-fi
+. "$here/packaged.sh" "$1"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -197,9 +197,5 @@ if [ -n "$about" ]; then
     key Return
 fi
 
-activate "$main"
-key alt+f e
-code=$(exit_code "$app")
-[ "$code" = timeout ] || app=
-check "File, Exit ends with code 0" 0 "$code"
+check_file_exit "$main"
 finish

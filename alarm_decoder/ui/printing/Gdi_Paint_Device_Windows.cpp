@@ -35,6 +35,22 @@ private:
     HGDIOBJ Old_;
 };
 
+// A path as GDI's poly-polygon calls take it, in whole device pixels.
+struct Gdi_Polygons {
+    std::vector<POINT> Points;
+    std::vector<INT> Counts;
+
+    explicit Gdi_Polygons(const QPainterPath& Device_Path) {
+        for (const QPolygonF& Polygon : Device_Path.toFillPolygons()) {
+            for (const QPointF& Point : Polygon)
+                Points.push_back({static_cast<LONG>(std::lround(Point.x())),
+                                  static_cast<LONG>(std::lround(Point.y()))});
+            Counts.push_back(static_cast<INT>(Polygon.size()));
+        }
+    }
+    int Count() const { return static_cast<int>(Counts.size()); }
+};
+
 } // namespace
 
 // Every shape becomes device-space polygons filled with one colour: no GDI paths, pens or
@@ -122,20 +138,13 @@ private:
 };
 
 void Gdi_Paint_Engine::Fill(const QPainterPath& Device_Path, const QColor& Color) {
-    std::vector<POINT> Points;
-    std::vector<INT> Counts;
-    for (const QPolygonF& Polygon : Device_Path.toFillPolygons()) {
-        for (const QPointF& Point : Polygon)
-            Points.push_back({static_cast<LONG>(std::lround(Point.x())),
-                              static_cast<LONG>(std::lround(Point.y()))});
-        Counts.push_back(static_cast<INT>(Polygon.size()));
-    }
-    if (Counts.empty())
+    const Gdi_Polygons Shape(Device_Path);
+    if (Shape.Count() == 0)
         return;
     SetPolyFillMode(Dc_, Device_Path.fillRule() == Qt::WindingFill ? WINDING : ALTERNATE);
     Selected Brush(Dc_, CreateSolidBrush(Gdi_Color(Color)));
     const HGDIOBJ Old_Pen = SelectObject(Dc_, GetStockObject(NULL_PEN));
-    PolyPolygon(Dc_, Points.data(), Counts.data(), static_cast<int>(Counts.size()));
+    PolyPolygon(Dc_, Shape.Points.data(), Shape.Counts.data(), Shape.Count());
     SelectObject(Dc_, Old_Pen);
 }
 
@@ -151,17 +160,11 @@ void Gdi_Paint_Engine::Update_Clip(const QPaintEngineState& State) {
         Area.addRegion(State.clipRegion());
     }
     Area = Area * State.transform();
-    std::vector<POINT> Points;
-    std::vector<INT> Counts;
-    for (const QPolygonF& Polygon : Area.toFillPolygons()) {
-        for (const QPointF& Point : Polygon)
-            Points.push_back({static_cast<LONG>(std::lround(Point.x())),
-                              static_cast<LONG>(std::lround(Point.y()))});
-        Counts.push_back(static_cast<INT>(Polygon.size()));
-    }
-    HRGN Region = Counts.empty() ? CreateRectRgn(0, 0, 0, 0)
-                                 : CreatePolyPolygonRgn(Points.data(), Counts.data(),
-                                                        static_cast<int>(Counts.size()), WINDING);
+    const Gdi_Polygons Shape(Area);
+    HRGN Region = Shape.Count() == 0
+                      ? CreateRectRgn(0, 0, 0, 0)
+                      : CreatePolyPolygonRgn(Shape.Points.data(), Shape.Counts.data(),
+                                             Shape.Count(), WINDING);
     ExtSelectClipRgn(Dc_, Region, State.clipOperation() == Qt::IntersectClip ? RGN_AND : RGN_COPY);
     DeleteObject(Region);
 }
