@@ -68,7 +68,7 @@ if ! flock -n 9; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-needed=(g++-mingw-w64-x86-64-posix dpkg-dev ninja-build cmake qt6-base-dev)
+needed=(g++-mingw-w64-x86-64-posix dpkg-dev ninja-build cmake curl qt6-base-dev)
 for entry in "${modules[@]}"; do needed+=("${entry#*:}"); done
 missing=()
 for package in "${needed[@]}"; do
@@ -126,6 +126,28 @@ for path in sys.argv[1:]:
     printf 'package=%s\nversion=%s\npatch=%s\n' "$1" "$4" "${5:+$(basename "$5")}" \
         >"$out/source.txt"
     [ -z "$5" ] || cp "$5" "$out/"
+    [ ! -f "$(dirname "$2")/source-note.txt" ] || cp "$(dirname "$2")/source-note.txt" "$out/"
+}
+
+# Debian's source of a package into a work folder. Where Debian's archive cannot give it (this
+# project's CI mirror lacks some add-on modules' tarballs), the upstream tarball that Debian's
+# source is made of is taken from Ubuntu's archive, which carries the same file, and checked
+# against the checksum in Debian's signed index; Debian's packaging is then left out.
+fetch_source() { # package, version, work dir
+    (cd "$3" && apt-get source -q "$1=$2" >/dev/null 2>&1) && return
+    local line url file hash
+    apt-get source --print-uris -q "$1=$2" | grep "orig.tar" | while read -r line; do
+        read -r url file _ hash <<<"$line"
+        url=${url//\'/}
+        curl -fsS --retry 3 -o "$3/$file" "$url" 2>/dev/null ||
+            curl -fsS --retry 3 -o "$3/$file" \
+                "http://archive.ubuntu.com/ubuntu/pool/universe/${1:0:1}/$1/$file"
+        echo "${hash#SHA256:}  $3/$file" | sha256sum --check --quiet
+        mkdir -p "$3/$1-$(echo "$2" | sed 's/-[^-]*$//')"
+        tar -xf "$3/$file" -C "$3/$1-$(echo "$2" | sed 's/-[^-]*$//')" --strip-components=1
+    done
+    echo "$1 $2: Debian's packaging left out, its tarball not being available" \
+        >"$3/source-note.txt"
 }
 
 # Builds and installs one source package into the prefix. A build that finished is kept in
@@ -136,7 +158,7 @@ build_package() { # package, version, patch or "", cmake options...
     if [ ! -f "$work/built-$version" ]; then
         rm -rf "$work"
         mkdir -p "$work"
-        (cd "$work" && apt-get source -q "$package=$version" >/dev/null)
+        fetch_source "$package" "$version" "$work"
         source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
         [ -z "$patch" ] || patch -d "$source_dir" -p1 -s <"$patch"
         cmake -S "$source_dir" -B "$work/build" -G Ninja "$@" \
