@@ -4,12 +4,16 @@
 
 namespace {
 std::string Flag_Line(int Number, bool Active) {
+    return Error_Decoder::Flag_Name(Number) + ":      " + (Active ? "active" : "");
+}
+} // namespace
+
+std::string Error_Decoder::Flag_Name(int Number) {
     std::string Digits = std::to_string(Number);
     if (Digits.size() < 3)
         Digits.insert(0, 3 - Digits.size(), '0');
-    return "E" + Digits + ":      " + (Active ? "active" : "");
+    return "E" + Digits;
 }
-} // namespace
 
 void Error_Decoder::Get_Error_List(Decode_View& View) {
     Alarm_Low_Str_ = View.Low_Input_Text();

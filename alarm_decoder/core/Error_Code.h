@@ -38,6 +38,8 @@ public:
     static int Flag_Number(int Word_Index, int Row) {
         return Flags_Per_Word * Word_Index + Row + 1;
     }
+    // "E001" to "E064".
+    static std::string Flag_Name(int Number);
     // The active flags of a word as the last request showed them, one a line: the flag line,
     // then a tab and the meaning where the flag has one. "" before the first request.
     std::string Active_Flags_Text(int Word_Index) const;

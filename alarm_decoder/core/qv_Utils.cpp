@@ -29,3 +29,10 @@ std::string Int64_To_Bin_Str(int N, std::int64_t Value) {
     const std::string All = std::bitset<64>(static_cast<std::uint64_t>(Value)).to_string();
     return All.substr(64 - static_cast<std::size_t>(N));
 }
+
+std::string Error_Box_Text(const std::string& Message) {
+    // Compared as unsigned: every byte of a character beyond ASCII sorts after '.'.
+    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
+        return Message + '.';
+    return Message;
+}

@@ -16,3 +16,7 @@ bool Digits_To_Int64(const std::string& Text, std::int64_t& Value);
 
 // The N lowest bits of Value (0 <= N <= 64), bit N-1 first.
 std::string Int64_To_Bin_Str(int N, std::int64_t Value);
+
+// What an error box says for Message: a full stop is appended when the last character sorts
+// after ".". Message is UTF-8.
+std::string Error_Box_Text(const std::string& Message);

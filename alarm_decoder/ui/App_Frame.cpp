@@ -1,5 +1,7 @@
 #include "App_Frame.h"
 
+#include "qv_Utils.h"
+
 #include <QDir>
 #include <QMessageBox>
 
@@ -20,9 +22,7 @@ QString Application_Title(const QString& Executable_Path) {
 }
 
 QString Error_Box_Text(const QString& Message) {
-    if (!Message.isEmpty() && Message.back() > u'.')
-        return Message + u'.';
-    return Message;
+    return QString::fromStdString(Error_Box_Text(Message.toStdString()));
 }
 
 void App_Frame::Show_Error(QWidget* Parent, const QString& Message) noexcept {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Controller_Settings.h"
+#include "Flag_Changes.h"
+
+#include <QModbusDevice>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QModbusClient;
+class QModbusReply;
+
+// Reads both alarm words from a controller, asynchronously in the event loop: Modbus function 3
+// or 4 only, never a write. Each read ends in Read_Done or Read_Failed within the settings'
+// timeout, connecting included. The connection stays open between reads; a failed read drops
+// it, so the next one starts afresh.
+class Controller_Reader : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Controller_Reader(const Controller_Settings& Settings, QObject* Parent = nullptr);
+    ~Controller_Reader() override;
+
+    const Controller_Settings& Settings() const { return Settings_; }
+    bool Pending() const { return Pending_; }
+
+    // Starts a read; false, and nothing started, while one is pending.
+    bool Read();
+
+Q_SIGNALS:
+    void Read_Done(Alarm_Words Words);
+    void Read_Failed(QString Reason);
+
+private:
+    void Make_Client();
+    void State_Changed(QModbusDevice::State State);
+    void Device_Error(QModbusDevice::Error Error);
+    void Send_Requests();
+    void Reply_Finished(std::size_t Span_Index);
+    void Succeed();
+    void Fail(const QString& Reason);
+    void Drop_Replies();
+
+    Controller_Settings Settings_;
+    std::vector<Register_Span> Spans_;
+    std::unique_ptr<QModbusClient> Client_;
+    std::vector<QPointer<QModbusReply>> Replies_;
+    std::vector<std::uint16_t> Values_;
+    std::vector<bool> Answered_;
+    bool Pending_ = false;
+    bool Sent_ = false;
+    unsigned Reads_ = 0; // tells a late report of a read from the next one
+    QTimer Deadline_;
+};

@@ -1,0 +1,141 @@
+#include "Alarm_Decode.h"
+
+#include "Alarm_Watch.h"
+#include "Command_Line.h"
+#include "Console.h"
+#include "Controller_Reader.h"
+#include "Decode_Output.h"
+#include "Stop_Signals.h"
+#include "Terminal_Decoder.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace {
+enum Exit_Code { Success = 0, Refused = 1, Unreadable_Controller = 2 };
+
+void Write_Error(const QString& Text) { Write_Error_Line(("alarm_decode: " + Text).toStdString()); }
+
+void Write_Lines(const std::vector<std::string>& Lines) {
+    for (const std::string& Line : Lines)
+        Write_Output_Line(Line);
+}
+
+// Decodes one pair and prints it, after Before; a refusal goes to standard error with Where
+// before it.
+bool Decode_And_Print(Terminal_Decoder& Decoder, const Decode_Output& Output,
+                      const QString& Alarm, const QString& Alarm_E, const QString& Where,
+                      std::vector<std::string> Before = {}) {
+    const auto Outcome = Decoder.Decode(Alarm.toStdString(), Alarm_E.toStdString());
+    if (!Outcome.Pair) {
+        Write_Error_Line((Where + QString::fromStdString(Outcome.Refusal)).toStdString());
+        return false;
+    }
+    Write_Lines(Before);
+    Write_Lines(Output.Decode_Lines(*Outcome.Pair));
+    return true;
+}
+
+// One pair a line; a refused line is reported with its number and the rest go on.
+int Decode_Standard_Input(Terminal_Decoder& Decoder, const Decode_Output& Output) {
+    static const QRegularExpression Separator(QStringLiteral("[ \\t]*,[ \\t]*|[ \\t]+"));
+    int Result = Success;
+    bool First = true;
+    std::string Line;
+    for (long Number = 1; std::getline(std::cin, Line); ++Number) {
+        const QString Text = QString::fromStdString(Line).trimmed();
+        if (Text.isEmpty())
+            continue;
+        const QStringList Words = Text.split(Separator);
+        const QString Where = QStringLiteral("alarm_decode: line %1: ").arg(Number);
+        if (Words.size() != 2 || Words[0].isEmpty() || Words[1].isEmpty()) {
+            Write_Error_Line((Where + "expected two alarm words").toStdString());
+            Result = Refused;
+            continue;
+        }
+        // Text blocks are parted by an empty line; JSON is one object a line.
+        std::vector<std::string> Before;
+        if (!First && !Output.Json())
+            Before.emplace_back();
+        if (Decode_And_Print(Decoder, Output, Words[0], Words[1], Where, std::move(Before)))
+            First = false;
+        else
+            Result = Refused;
+    }
+    return Result;
+}
+
+// Reads the controller once and prints the words as a decode.
+int Read_Controller_Once(Controller_Reader& Reader, Terminal_Decoder& Decoder,
+                         const Decode_Output& Output) {
+    QObject::connect(&Reader, &Controller_Reader::Read_Done, &Reader, [&](Alarm_Words Words) {
+        const bool Shown = Decode_And_Print(Decoder, Output, QString::number(Words.Alarm),
+                                            QString::number(Words.Alarm_E), QString());
+        QCoreApplication::exit(Shown ? Success : Refused);
+    });
+    QObject::connect(&Reader, &Controller_Reader::Read_Failed, &Reader,
+                     [&](const QString& Reason) {
+                         Write_Error(Read_Failure_Text(Reader.Settings(), Reason));
+                         QCoreApplication::exit(Unreadable_Controller);
+                     });
+    Reader.Read();
+    return QCoreApplication::exec();
+}
+
+int Run(const Decode_Options& Options) {
+    // The window's help file: HelpStr_01.txt of the folder the program starts in.
+    const QString Help_File =
+        Options.Help_File.isEmpty() ? QStringLiteral("HelpStr_01.txt") : Options.Help_File;
+    Terminal_Decoder Decoder(Help_File.toStdString());
+    const Decode_Output Output(Options.Json);
+    switch (Options.Run) {
+    case Decode_Options::Mode::Help:
+    case Decode_Options::Mode::Version: {
+        const QString Text = Options.Run == Decode_Options::Mode::Help ? Usage_Text()
+                                                                       : Version_Text();
+        for (const QString& Line : Text.trimmed().split(u'\n'))
+            Write_Output_Line(Line.toStdString());
+        break;
+    }
+    case Decode_Options::Mode::Numbers:
+        return Decode_And_Print(Decoder, Output, Options.Alarm, Options.Alarm_E, QString())
+                   ? Success
+                   : Refused;
+    case Decode_Options::Mode::Standard_Input: return Decode_Standard_Input(Decoder, Output);
+    case Decode_Options::Mode::Controller: {
+        const Controller_File File = Read_Controller_File(Options.Controller_File);
+        if (!File.Settings) {
+            Write_Error(File.Error);
+            return Refused;
+        }
+        Controller_Reader Reader(*File.Settings);
+        if (!Options.Watch)
+            return Read_Controller_Once(Reader, Decoder, Output);
+        Alarm_Watch Watch(Reader, Output, Help_File.toStdString());
+        Quit_On_Stop_Request(Watch);
+        Watch.Start();
+        return QCoreApplication::exec();
+    }
+    }
+    return Success;
+}
+} // namespace
+
+int Run_Alarm_Decode(int Argc, char** Argv) {
+    try {
+        QCoreApplication App(Argc, Argv);
+        const Parsed_Command_Line Parsed = Parse_Command_Line(App.arguments().mid(1));
+        if (!Parsed.Options) {
+            Write_Error(Parsed.Error);
+            return Refused;
+        }
+        return Run(*Parsed.Options);
+    } catch (const std::exception& Error) {
+        Write_Error(QString::fromUtf8(Error.what()));
+        return Refused;
+    }
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string_view>
+
+// Lines for the terminal, UTF-8, each written through at once so that a pipe or a log file
+// sees it while the program runs.
+void Write_Output_Line(std::string_view Line);
+void Write_Error_Line(std::string_view Line);

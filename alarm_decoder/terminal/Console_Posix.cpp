@@ -1,0 +1,14 @@
+#include "Console.h"
+
+#include <cstdio>
+
+namespace {
+void Write_Line(std::FILE* Stream, std::string_view Line) {
+    std::fwrite(Line.data(), 1, Line.size(), Stream);
+    std::fputc('\n', Stream);
+    std::fflush(Stream);
+}
+} // namespace
+
+void Write_Output_Line(std::string_view Line) { Write_Line(stdout, Line); }
+void Write_Error_Line(std::string_view Line) { Write_Line(stderr, Line); }

@@ -1,0 +1,3 @@
+#include "Alarm_Decode.h"
+
+int main(int argc, char** argv) { return Run_Alarm_Decode(argc, argv); }
