@@ -7,19 +7,30 @@
 #include <algorithm>
 
 namespace {
+constexpr int Backup_Ms = 1000;
+
 QString Exception_Name(QModbusPdu::ExceptionCode Code) {
     switch (Code) {
-    case QModbusPdu::IllegalFunction: return QStringLiteral("illegal function");
-    case QModbusPdu::IllegalDataAddress: return QStringLiteral("illegal data address");
-    case QModbusPdu::IllegalDataValue: return QStringLiteral("illegal data value");
-    case QModbusPdu::ServerDeviceFailure: return QStringLiteral("server device failure");
-    case QModbusPdu::Acknowledge: return QStringLiteral("acknowledge");
-    case QModbusPdu::ServerDeviceBusy: return QStringLiteral("server device busy");
-    case QModbusPdu::MemoryParityError: return QStringLiteral("memory parity error");
-    case QModbusPdu::GatewayPathUnavailable: return QStringLiteral("gateway path unavailable");
+    case QModbusPdu::IllegalFunction:
+        return QStringLiteral("illegal function");
+    case QModbusPdu::IllegalDataAddress:
+        return QStringLiteral("illegal data address");
+    case QModbusPdu::IllegalDataValue:
+        return QStringLiteral("illegal data value");
+    case QModbusPdu::ServerDeviceFailure:
+        return QStringLiteral("server device failure");
+    case QModbusPdu::Acknowledge:
+        return QStringLiteral("acknowledge");
+    case QModbusPdu::ServerDeviceBusy:
+        return QStringLiteral("server device busy");
+    case QModbusPdu::MemoryParityError:
+        return QStringLiteral("memory parity error");
+    case QModbusPdu::GatewayPathUnavailable:
+        return QStringLiteral("gateway path unavailable");
     case QModbusPdu::GatewayTargetDeviceFailedToRespond:
         return QStringLiteral("gateway target device failed to respond");
-    default: return QStringLiteral("unknown exception");
+    default:
+        return QStringLiteral("unknown exception");
     }
 }
 } // namespace
@@ -28,9 +39,9 @@ Controller_Reader::Controller_Reader(const Controller_Settings& Settings, QObjec
     : QObject(Parent), Settings_(Settings),
       Spans_(Plan_Reads(Settings.Alarm_Register, Settings.Alarm_E_Register)) {
     Deadline_.setSingleShot(true);
-    connect(&Deadline_, &QTimer::timeout, this, [this] {
-        Fail(QStringLiteral("no answer within %1 ms").arg(Settings_.Timeout_Ms));
-    });
+    Deadline_.setTimerType(Qt::PreciseTimer);
+    connect(&Deadline_, &QTimer::timeout, this,
+            [this] { Fail(QStringLiteral("no answer within %1 ms").arg(Settings_.Timeout_Ms)); });
 }
 
 Controller_Reader::~Controller_Reader() {
@@ -50,18 +61,15 @@ void Controller_Reader::Make_Client() {
                                         Settings_.Serial_Port);
         Client_->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, Settings_.Baud);
         Client_->setConnectionParameter(QModbusDevice::SerialParityParameter, Settings_.Parity);
-        Client_->setConnectionParameter(QModbusDevice::SerialDataBitsParameter,
-                                        QSerialPort::Data8);
+        Client_->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
         Client_->setConnectionParameter(QModbusDevice::SerialStopBitsParameter,
                                         Settings_.Stop_Bits);
     }
-    // The deadline bounds the whole read; Qt's own timer only backs it up.
-    Client_->setTimeout(Settings_.Timeout_Ms);
+    // The deadline bounds the whole read and says so; Qt's own timer, later, only backs it up.
+    Client_->setTimeout(Settings_.Timeout_Ms + Backup_Ms);
     Client_->setNumberOfRetries(0);
-    connect(Client_.get(), &QModbusDevice::stateChanged, this,
-            &Controller_Reader::State_Changed);
-    connect(Client_.get(), &QModbusDevice::errorOccurred, this,
-            &Controller_Reader::Device_Error);
+    connect(Client_.get(), &QModbusDevice::stateChanged, this, &Controller_Reader::State_Changed);
+    connect(Client_.get(), &QModbusDevice::errorOccurred, this, &Controller_Reader::Device_Error);
 }
 
 bool Controller_Reader::Read() {
@@ -74,12 +82,15 @@ bool Controller_Reader::Read() {
     if (!Client_)
         Make_Client();
     switch (Client_->state()) {
-    case QModbusDevice::ConnectedState: Send_Requests(); break;
+    case QModbusDevice::ConnectedState:
+        Send_Requests();
+        break;
     case QModbusDevice::UnconnectedState:
         if (!Client_->connectDevice())
             Fail(Client_->errorString());
         break;
-    default: break; // the state change carries on
+    default:
+        break; // the state change carries on
     }
     return true;
 }
@@ -131,8 +142,7 @@ void Controller_Reader::Send_Requests() {
         if (Reply->isFinished())
             Reply_Finished(Index);
         else
-            connect(Reply, &QModbusReply::finished, this,
-                    [this, Index] { Reply_Finished(Index); });
+            connect(Reply, &QModbusReply::finished, this, [this, Index] { Reply_Finished(Index); });
     }
 }
 
@@ -141,12 +151,12 @@ void Controller_Reader::Reply_Finished(std::size_t Span_Index) {
     if (!Pending_ || Reply == nullptr)
         return;
     const Register_Span& Span = Spans_[Span_Index];
-    const QString Registers = QStringLiteral("%1 registers %2 to %3")
-                                  .arg(Settings_.Registers == Register_Type::Holding
-                                           ? QStringLiteral("holding")
-                                           : QStringLiteral("input"))
-                                  .arg(Span.Start)
-                                  .arg(Span.Start + Span.Count - 1);
+    const QString Registers =
+        QStringLiteral("%1 registers %2 to %3")
+            .arg(Settings_.Registers == Register_Type::Holding ? QStringLiteral("holding")
+                                                               : QStringLiteral("input"))
+            .arg(Span.Start)
+            .arg(Span.Start + Span.Count - 1);
     if (Reply->error() == QModbusDevice::ProtocolError) {
         const auto Code = Reply->rawResult().exceptionCode();
         Fail(QStringLiteral("exception %1 (%2) reading %3")

@@ -9,8 +9,7 @@ namespace {
 // Reads the [Controller] section's keys, keeping the first fault it meets.
 class Section_Reader {
 public:
-    explicit Section_Reader(const QString& Path)
-        : Path_(Path), Ini_(Path, QSettings::IniFormat) {
+    explicit Section_Reader(const QString& Path) : Path_(Path), Ini_(Path, QSettings::IniFormat) {
         Ini_.beginGroup(QStringLiteral("Controller"));
     }
 
@@ -86,8 +85,8 @@ Controller_File Read_Controller_File(const QString& Path) {
         return {std::nullopt, QStringLiteral("%1: cannot read the file").arg(Path)};
     Section_Reader Ini(Path);
     if (Ini.Malformed())
-        return {std::nullopt, QStringLiteral("%1: not a controller file (INI) that can be read")
-                                  .arg(Path)};
+        return {std::nullopt,
+                QStringLiteral("%1: not a controller file (INI) that can be read").arg(Path)};
     Controller_Settings S;
     S.Host = Ini.Text("Host");
     S.Serial_Port = Ini.Text("Serial_Port");
@@ -103,20 +102,18 @@ Controller_File Read_Controller_File(const QString& Path) {
         const QSerialPort::Parity Parities[] = {QSerialPort::EvenParity, QSerialPort::OddParity,
                                                 QSerialPort::NoParity};
         S.Parity = Parities[Ini.Choice("Parity", {"even", "odd", "none"}, 0)];
-        S.Stop_Bits = Ini.Number("Stop_Bits", 1, 2, 1) == 2 ? QSerialPort::TwoStop
-                                                             : QSerialPort::OneStop;
+        S.Stop_Bits =
+            Ini.Number("Stop_Bits", 1, 2, 1) == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
         // 0 is everyone on a serial line, and no one answers it.
         S.Unit = Ini.Number("Unit", 1, 247, 1);
     }
     // Each word takes two registers, the last at most 65535.
     S.Alarm_Register = Ini.Number("Alarm_Register", 0, 65534, std::nullopt);
     S.Alarm_E_Register = Ini.Number("Alarm_E_Register", 0, 65534, std::nullopt);
-    S.Registers = Ini.Choice("Register_Type", {"holding", "input"}, 0) == 0
-                      ? Register_Type::Holding
-                      : Register_Type::Input;
-    S.Order = Ini.Choice("Word_Order", {"high_first", "low_first"}, 0) == 0
-                  ? Word_Order::High_First
-                  : Word_Order::Low_First;
+    S.Registers = Ini.Choice("Register_Type", {"holding", "input"}, 0) == 0 ? Register_Type::Holding
+                                                                            : Register_Type::Input;
+    S.Order = Ini.Choice("Word_Order", {"high_first", "low_first"}, 0) == 0 ? Word_Order::High_First
+                                                                            : Word_Order::Low_First;
     S.Poll_Ms = Ini.Number("Poll_Ms", 100, 86400000, 1000);
     S.Timeout_Ms = Ini.Number("Timeout_Ms", 10, 60000, 1000);
     if (Ini.Failed())

@@ -27,8 +27,8 @@ void Write_Lines(const std::vector<std::string>& Lines) {
 
 // Decodes one pair and prints it, after Before; a refusal goes to standard error with Where
 // before it.
-bool Decode_And_Print(Terminal_Decoder& Decoder, const Decode_Output& Output,
-                      const QString& Alarm, const QString& Alarm_E, const QString& Where,
+bool Decode_And_Print(Terminal_Decoder& Decoder, const Decode_Output& Output, const QString& Alarm,
+                      const QString& Alarm_E, const QString& Where,
                       std::vector<std::string> Before = {}) {
     const auto Outcome = Decoder.Decode(Alarm.toStdString(), Alarm_E.toStdString());
     if (!Outcome.Pair) {
@@ -77,12 +77,13 @@ int Read_Controller_Once(Controller_Reader& Reader, Terminal_Decoder& Decoder,
                                             QString::number(Words.Alarm_E), QString());
         QCoreApplication::exit(Shown ? Success : Refused);
     });
-    QObject::connect(&Reader, &Controller_Reader::Read_Failed, &Reader,
-                     [&](const QString& Reason) {
-                         Write_Error(Read_Failure_Text(Reader.Settings(), Reason));
-                         QCoreApplication::exit(Unreadable_Controller);
-                     });
-    Reader.Read();
+    QObject::connect(&Reader, &Controller_Reader::Read_Failed, &Reader, [&](const QString& Reason) {
+        Write_Error(Read_Failure_Text(Reader.Settings(), Reason));
+        QCoreApplication::exit(Unreadable_Controller);
+    });
+    // Once the loop runs, so that a failure at once can end it.
+    QMetaObject::invokeMethod(
+        &Reader, [&Reader] { Reader.Read(); }, Qt::QueuedConnection);
     return QCoreApplication::exec();
 }
 
@@ -95,8 +96,8 @@ int Run(const Decode_Options& Options) {
     switch (Options.Run) {
     case Decode_Options::Mode::Help:
     case Decode_Options::Mode::Version: {
-        const QString Text = Options.Run == Decode_Options::Mode::Help ? Usage_Text()
-                                                                       : Version_Text();
+        const QString Text =
+            Options.Run == Decode_Options::Mode::Help ? Usage_Text() : Version_Text();
         for (const QString& Line : Text.trimmed().split(u'\n'))
             Write_Output_Line(Line.toStdString());
         break;
@@ -105,7 +106,8 @@ int Run(const Decode_Options& Options) {
         return Decode_And_Print(Decoder, Output, Options.Alarm, Options.Alarm_E, QString())
                    ? Success
                    : Refused;
-    case Decode_Options::Mode::Standard_Input: return Decode_Standard_Input(Decoder, Output);
+    case Decode_Options::Mode::Standard_Input:
+        return Decode_Standard_Input(Decoder, Output);
     case Decode_Options::Mode::Controller: {
         const Controller_File File = Read_Controller_File(Options.Controller_File);
         if (!File.Settings) {

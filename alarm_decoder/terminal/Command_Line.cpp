@@ -32,8 +32,8 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
                 Value = Arguments[++Index];
             else
                 return Refuse(QStringLiteral("option '%1' needs a file name").arg(Name));
-            (Name == QStringLiteral("--help-file") ? Options.Help_File
-                                                   : Options.Controller_File) = Value;
+            (Name == QStringLiteral("--help-file") ? Options.Help_File : Options.Controller_File) =
+                Value;
             if (Value.isEmpty())
                 return Refuse(QStringLiteral("option '%1' needs a file name").arg(Name));
             continue;

@@ -15,9 +15,9 @@ void Write_Line(DWORD Which, std::string_view Line) {
     DWORD Written = 0;
     if (GetConsoleMode(Handle, &Mode)) {
         std::wstring Wide(Line.size() + 2, L'\0');
-        const int Length = MultiByteToWideChar(CP_UTF8, 0, Line.data(),
-                                               static_cast<int>(Line.size()), Wide.data(),
-                                               static_cast<int>(Wide.size()));
+        const int Length =
+            MultiByteToWideChar(CP_UTF8, 0, Line.data(), static_cast<int>(Line.size()), Wide.data(),
+                                static_cast<int>(Wide.size()));
         Wide.resize(static_cast<std::size_t>(Length));
         Wide += L"\r\n";
         WriteConsoleW(Handle, Wide.data(), static_cast<DWORD>(Wide.size()), &Written, nullptr);

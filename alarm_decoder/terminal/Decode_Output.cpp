@@ -27,8 +27,8 @@ std::vector<std::string> Decode_Output::Decode_Lines(const Decoded_Pair& Pair) c
     if (Json_) {
         QJsonArray Active;
         for (const Active_Flag& Flag : Pair.Active)
-            Active.append(QJsonObject{{"flag", From_Utf8(Flag.Name)},
-                                      {"meaning", From_Utf8(Flag.Meaning)}});
+            Active.append(
+                QJsonObject{{"flag", From_Utf8(Flag.Name)}, {"meaning", From_Utf8(Flag.Meaning)}});
         return {Json_Text({{"alarm", qint64{Pair.Alarm}},
                            {"alarm_e", qint64{Pair.Alarm_E}},
                            {"alarm_bits", From_Utf8(Pair.Alarm_Bits)},

@@ -21,8 +21,7 @@ public:
     std::string Flag_Line(const QDateTime& When, const std::string& Flag, bool Raised,
                           const std::string& Meaning) const;
     // "<time> controller unreachable: REASON" or "<time> controller reachable".
-    std::string Controller_Line(const QDateTime& When, bool Reachable,
-                                const QString& Reason) const;
+    std::string Controller_Line(const QDateTime& When, bool Reachable, const QString& Reason) const;
 
 private:
     bool Json_;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QStyle>
@@ -51,6 +52,12 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
       Help_Form(Decode_Error_Form, Frame, Help_Lines, Printer),
       Start_Dir(QDir::toNativeSeparators(QDir::currentPath())) {
     Decode_Error_Form.Attach(AboutBox, Help_Form, Start_Dir);
+    const QString Controller_File =
+        Start_Dir + QDir::separator() + QStringLiteral("Controller.ini");
+    if (QFileInfo(Controller_File).isFile()) {
+        Controller = std::make_unique<Controller_Read_Request>(Controller_File);
+        Decode_Error_Form.Attach_Controller(*Controller);
+    }
 }
 
 int Run_Alarm_Decoder(int Argc, char** Argv) {

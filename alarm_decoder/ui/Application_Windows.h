@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App_Frame.h"
+#include "Controller_Read_Request.h"
 #include "Error_Code.h"
 #include "TAboutBox.h"
 #include "TDecode_Error_Form.h"
@@ -30,6 +31,9 @@ public:
     TAboutBox AboutBox;
     THelp_Form Help_Form;
     const QString Start_Dir;
+    // Only where the start folder holds a controller file; nothing of Modbus is set up before
+    // the first read.
+    std::unique_ptr<Controller_Read_Request> Controller;
 };
 
 // Runs the program until its main window is closed.

@@ -10,7 +10,9 @@ reads commands from standard input, one a line, and answers each with "ok" once 
   restore                                   listen again at the same place
   requests                                  "requests" and every request seen so far, as
                                             FUNCTION:UNIT:ADDRESS:COUNT (the last two for
-                                            register reads only)
+                                            register reads only); in the modes that do not
+                                            answer, "connect" for a connection taken and "raw"
+                                            for bytes received
 Modes: "silent" takes connections and never answers; "garbage" answers every request with
 bytes that are no Modbus frame. Units 1, 2 and 17 exist, with registers 0 to 999 of each
 type; any other unit or address is answered with a Modbus exception.
@@ -58,6 +60,7 @@ class Unanswering(asyncio.Protocol):
     def connection_made(self, transport):
         self.transport = transport
         connections.add(transport)
+        seen.append("connect")
 
     def data_received(self, data):
         seen.append("raw")

@@ -85,13 +85,19 @@ private:
 
 // The program's windows as start-up creates them, started in a fresh folder.
 template <class Sink> struct Basic_App_Fixture {
+    Basic_App_Fixture() = default;
+    // Prepare puts a site's files into the folder before the program starts there.
+    explicit Basic_App_Fixture(const std::function<void(const Temp_Dir&)>& Prepare)
+        : Entered((Prepare(Dir), Enter())) {}
+
     Temp_Dir Dir;
     Sink Printer;
     QString Previous_Dir = QDir::currentPath();
-    bool Entered = QDir::setCurrent(QString::fromStdString(Dir.Path().string()));
+    bool Entered = Enter();
     Application_Windows App{QStringLiteral("Alarm"), Printer};
 
     ~Basic_App_Fixture() { QDir::setCurrent(Previous_Dir); }
+    bool Enter() { return QDir::setCurrent(QString::fromStdString(Dir.Path().string())); }
 
     TDecode_Error_Form& Form() { return App.Decode_Error_Form; }
     template <class W> W* Find(const char* Name) {

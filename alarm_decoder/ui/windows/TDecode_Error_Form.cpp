@@ -1,6 +1,7 @@
 #include "TDecode_Error_Form.h"
 
 #include "App_Frame.h"
+#include "Controller_Read_Request.h"
 #include "Form_Layout.h"
 #include "Sharp_Picture.h"
 #include "TAboutBox.h"
@@ -55,6 +56,20 @@ void TDecode_Error_Form::Attach(TAboutBox& About_Box, THelp_Form& Help_Form,
     About_Box_ = &About_Box;
     Help_Form_ = &Help_Form;
     Start_Dir_ = Start_Dir;
+}
+
+void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller) {
+    Controller_ = &Controller;
+    auto* Read = new QAction(QStringLiteral("Read from Controller"), this);
+    Read->setObjectName(QStringLiteral("Read_Controller"));
+    Read->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    Ui_->File1->insertAction(Ui_->Exit1, Read);
+    Assign_Access_Letters(*Ui_->MainMenu1);
+    connect(Read, &QAction::triggered, this, &TDecode_Error_Form::Read_Controller_Click);
+    connect(&Controller, &Controller_Read_Request::Words_Read, this,
+            &TDecode_Error_Form::Show_Controller_Words);
+    connect(&Controller, &Controller_Read_Request::Failed, this,
+            [this](const QString& Message) { Frame_.Show_Error(this, Message); });
 }
 
 std::string TDecode_Error_Form::Low_Input_Text() const {
@@ -116,6 +131,20 @@ void TDecode_Error_Form::Button_Click() {
 
 void TDecode_Error_Form::Exit_Click() {
     Frame_.Guard(this, [this] { close(); });
+}
+
+void TDecode_Error_Form::Read_Controller_Click() {
+    Frame_.Guard(this, [this] {
+        if (Controller_ != nullptr)
+            Controller_->Start();
+    });
+}
+
+void TDecode_Error_Form::Show_Controller_Words(Alarm_Words Words) {
+    // As if typed: the fields show what was read, and the usual request decodes it.
+    Ui_->E_Code_low32->setText(QString::number(Words.Alarm));
+    Ui_->E_Code_high32->setText(QString::number(Words.Alarm_E));
+    Button_Click();
 }
 
 void TDecode_Error_Form::Help_Click() {

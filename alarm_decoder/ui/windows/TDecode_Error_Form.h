@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Error_Code.h"
+#include "Flag_Changes.h"
 #include "qv_Help_Box.h"
 
 #include <QMainWindow>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class App_Frame;
+class Controller_Read_Request;
 class QListWidget;
 class QModelIndex;
 class TAboutBox;
@@ -28,6 +30,8 @@ public:
 
     // The About box and the help window are created after this window, which owns them.
     void Attach(TAboutBox& About_Box, THelp_Form& Help_Form, const QString& Start_Dir);
+    // Where the site has a controller file, File offers to read the words from the controller.
+    void Attach_Controller(Controller_Read_Request& Controller);
 
     std::string Low_Input_Text() const override;
     std::string High_Input_Text() const override;
@@ -43,6 +47,8 @@ public:
 private:
     void Button_Click();
     void Exit_Click();
+    void Read_Controller_Click();
+    void Show_Controller_Words(Alarm_Words Words);
     void Help_Click();
     void About_Click();
     void Low_Flag_Activated(const QModelIndex& Index);
@@ -58,5 +64,6 @@ private:
     Error_Decoder& Decoder_;
     TAboutBox* About_Box_ = nullptr;
     THelp_Form* Help_Form_ = nullptr;
+    Controller_Read_Request* Controller_ = nullptr;
     QString Start_Dir_;
 };

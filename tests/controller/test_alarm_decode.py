@@ -1,0 +1,399 @@
+#!/usr/bin/python3
+"""alarm_decode as a technician runs it: numbers, standard input, and a controller read over
+Modbus from an independent server (pymodbus) on loopback or through a serial line.
+Usage: test_alarm_decode.py ALARM_DECODE [unittest options]"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from modbus_peer import LIMIT, Lines, Server, controller_file, words
+
+PROGRAM = None
+TIME = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d"
+ZEROS = "0" * 32
+
+
+def bits(value):
+    return format(value, "032b")
+
+
+def watch(test, command):
+    """Starts a program that runs until stopped, ended at the latest when the test ends."""
+    process = subprocess.Popen(command, cwd=test.folder, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+
+    def end():
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+        process.stdout.close()
+        process.stderr.close()
+    test.addCleanup(end)
+    return process, Lines(process)
+
+
+class Folder(unittest.TestCase):
+    """Each test runs in a folder of its own, as if the technician were there."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="alarm_decode_test_")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def run_program(self, *args, stdin=None):
+        return subprocess.run([PROGRAM, *args], cwd=self.folder, input=stdin, text=True,
+                              capture_output=True, timeout=LIMIT)
+
+    def help_file(self, text):
+        with open(os.path.join(self.folder, "HelpStr_01.txt"), "w", encoding="utf-8") as file:
+            file.write(text)
+
+
+class Decoding(Folder):
+    def test_numbers_by_the_windows_rules(self):
+        cases = [
+            (["5", "0"], ["Alarm: " + bits(5), "Alarm E: " + ZEROS,
+                          "E001:      active", "E003:      active"]),
+            (["4294967295", "1"], ["Alarm: " + "1" * 32, "Alarm E: " + bits(1)]
+             + [f"E{n:03}:      active" for n in range(1, 34)]),
+            # Only the low 32 bits count, as in the window.
+            (["4294967298", "0"], ["Alarm: " + bits(2), "Alarm E: " + ZEROS,
+                                   "E002:      active"]),
+            (["0", "0"], ["Alarm: " + ZEROS, "Alarm E: " + ZEROS]),
+        ]
+        for args, lines in cases:
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout.splitlines(), lines)
+
+    def test_refused_input_gives_the_windows_texts(self):
+        cases = [
+            (["12a", "3"], "Invalid Input!"),
+            (["5", ""], None),  # an empty field decodes 0, as the window's first request does
+            (["-5", "0"], "Invalid Input!"),
+            (["+5", "0"], "Invalid Input!"),
+            ([" 5", "0"], "Invalid Input!"),
+            (["99999999999999999999", "0"],
+             "'99999999999999999999' is not a valid integer value."),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                if message is None:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    continue
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertEqual(result.stderr, message + "\n")
+
+    def test_meanings_from_the_help_file(self):
+        self.help_file("Caption\nE001: Mains supply lost\ne033 = Door open\n")
+        result = self.run_program("1", "1")
+        self.assertEqual(result.stdout.splitlines()[2:],
+                         ["E001:      active\tMains supply lost", "E033:      active\tDoor open"])
+        other = os.path.join(self.folder, "other.txt")
+        with open(other, "w", encoding="utf-8") as file:
+            file.write("Caption\nE001 - Fan stopped\n")
+        result = self.run_program("--help-file", other, "1", "0")
+        self.assertEqual(result.stdout.splitlines()[2:], ["E001:      active\tFan stopped"])
+        # No help file at all is no error.
+        result = self.run_program("--help-file=" + other + ".missing", "1", "0")
+        self.assertEqual((result.returncode, result.stdout.splitlines()[2:]),
+                         (0, ["E001:      active"]))
+
+    def test_json(self):
+        self.help_file("Caption\nE003: Door \"A\" open\n")
+        result = self.run_program("--json", "5", "4294967295")
+        self.assertEqual(result.returncode, 0)
+        (line,) = result.stdout.splitlines()
+        decoded = json.loads(line)
+        self.assertEqual(decoded["alarm"], 5)
+        self.assertEqual(decoded["alarm_e"], 4294967295)
+        self.assertEqual(decoded["alarm_bits"], bits(5))
+        self.assertEqual(decoded["alarm_e_bits"], "1" * 32)
+        self.assertEqual(len(decoded["active"]), 34)
+        self.assertEqual(decoded["active"][1], {"flag": "E003", "meaning": "Door \"A\" open"})
+        self.assertEqual(decoded["active"][-1], {"flag": "E064", "meaning": ""})
+
+    def test_standard_input_a_block_per_pair(self):
+        result = self.run_program("-", stdin="5 0\n\n1,2\nx 1\n3\t ,\t4\n1 2 3\n7\n0 99999999999999999999\n")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.split("\n\n"), [
+            "\n".join(["Alarm: " + bits(5), "Alarm E: " + ZEROS,
+                       "E001:      active", "E003:      active"]),
+            "\n".join(["Alarm: " + bits(1), "Alarm E: " + bits(2),
+                       "E001:      active", "E034:      active"]),
+            "\n".join(["Alarm: " + bits(3), "Alarm E: " + bits(4), "E001:      active",
+                       "E002:      active", "E035:      active"]) + "\n",
+        ])
+        self.assertEqual(result.stderr.splitlines(), [
+            "alarm_decode: line 4: Invalid Input!",
+            "alarm_decode: line 6: expected two alarm words",
+            "alarm_decode: line 7: expected two alarm words",
+            "alarm_decode: line 8: '99999999999999999999' is not a valid integer value.",
+        ])
+        result = self.run_program("--json", "-", stdin="1 0\r\n2 0\r\n")
+        self.assertEqual([json.loads(line)["alarm"] for line in result.stdout.splitlines()],
+                         [1, 2])
+
+    def test_command_line(self):
+        for args in (["--help"], ["--version"]):
+            result = self.run_program(*args)
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertIn("Usage: alarm_decode", self.run_program("--help").stdout)
+        self.assertRegex(self.run_program("--version").stdout, r"^alarm_decode \(Alarm Decoder\) \d")
+        for args, message in [
+                ([], "missing the two alarm words"), (["5"], "expected two alarm words or '-'"),
+                (["--watch"], "--watch needs --controller FILE"),
+                (["--frobnicate", "1", "2"], "unrecognized option '--frobnicate'"),
+                (["--controller"], "option '--controller' needs a file name"),
+                (["--controller", "C.ini", "1", "2"], "no numbers are taken with --controller")]:
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.splitlines(), [
+                    "alarm_decode: " + message,
+                    "Try 'alarm_decode --help' for more information."])
+
+
+class With_Server(Folder):
+    """A pymodbus server on loopback."""
+
+    def setUp(self):
+        super().setUp()
+        self.server = Server("--tcp", "0")
+        self.addCleanup(self.server.close)
+
+    def tearDown(self):
+        # Whatever the file said, the server saw register reads only.
+        for request in self.server.requests():
+            self.assertIn(request[0], (3, 4), f"the server saw function {request[0]}")
+
+    def settings(self, **keys):
+        keys = {"Host": "127.0.0.1", "Port": self.server.port, "Alarm_Register": 100,
+                "Alarm_E_Register": 102, **keys}
+        return controller_file(self.folder, **keys)
+
+
+class Controller(With_Server):
+    """Reads once over Modbus TCP."""
+
+    def test_reads_both_words_of_either_kind_and_order(self):
+        cases = [
+            ({}, 1, "holding", 100, 102, "high_first"),
+            ({"Register_Type": "input"}, 1, "input", 100, 102, "high_first"),
+            ({"Word_Order": "low_first"}, 1, "holding", 100, 102, "low_first"),
+            ({"Unit": 17, "Register_Type": "input", "Word_Order": "low_first"},
+             17, "input", 100, 102, "low_first"),
+            ({"Alarm_Register": 500, "Alarm_E_Register": 20}, 2, "holding", 500, 20,
+             "high_first"),
+        ]
+        alarm, alarm_e = 0x80000005, 0x00010002
+        for keys, unit, kind, at, at_e, order in cases:
+            with self.subTest(keys=keys):
+                keys.setdefault("Unit", unit)
+                registers = words(alarm, alarm_e, order)
+                self.server.set(unit, kind, at, *registers[:2])
+                self.server.set(unit, kind, at_e, *registers[2:])
+                before = len(self.server.requests())
+                result = self.run_program("--controller", self.settings(**keys))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.splitlines(), [
+                    "Alarm: " + bits(alarm), "Alarm E: " + bits(alarm_e), "E001:      active",
+                    "E003:      active", "E032:      active", "E034:      active",
+                    "E049:      active"])
+                # Words side by side come in one request, from the same moment.
+                function = 3 if kind == "holding" else 4
+                expected = ([(function, unit, 100, 4)] if abs(at - at_e) == 2 else
+                            [(function, unit, at, 2), (function, unit, at_e, 2)])
+                self.assertEqual(self.server.requests()[before:], expected)
+
+    def test_json_of_a_read(self):
+        self.server.set(1, "holding", 100, *words(6, 0))
+        result = self.run_program("--json", "--controller", self.settings())
+        decoded = json.loads(result.stdout)
+        self.assertEqual((decoded["alarm"], decoded["alarm_e"]), (6, 0))
+        self.assertEqual([flag["flag"] for flag in decoded["active"]], ["E002", "E003"])
+
+    def test_exception_answer_names_register_and_exception(self):
+        result = self.run_program("--controller", self.settings(Alarm_Register=999,
+                                                                 Alarm_E_Register=1001))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, (
+            f"alarm_decode: cannot read the controller at 127.0.0.1:{self.server.port} (unit 1):"
+            " exception 2 (illegal data address) reading holding registers 999 to 1002\n"))
+
+    def test_a_wrong_file_sends_nothing(self):
+        path = self.settings(Word_Order="sideways")
+        result = self.run_program("--controller", path)
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertEqual(result.stderr, "alarm_decode: " + path + ": [Controller] Word_Order "
+                                        "must be high_first or low_first, not \"sideways\"\n")
+        result = self.run_program("--controller", path + ".missing")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.server.requests(), [])
+
+    def test_a_server_that_is_down(self):
+        port = self.server.port
+        self.server.command("drop")
+        start = time.monotonic()
+        result = self.run_program("--controller", self.settings(Port=port))
+        self.assertEqual(result.returncode, 2)
+        self.assertRegex(result.stderr, r"^alarm_decode: cannot read the controller at "
+                         rf"127\.0\.0\.1:{port} \(unit 1\): .*Connection refused")
+        self.assertLess(time.monotonic() - start, LIMIT)
+
+
+class Unanswering(Folder):
+    """Servers that take the connection, then never answer or answer garbage: the read ends
+    with its timeout."""
+
+    def test_silence_and_garbage_end_at_the_timeout(self):
+        for mode in ("silent", "garbage"):
+            with self.subTest(mode=mode):
+                server = Server("--tcp", "0", "--mode", mode)
+                self.addCleanup(server.close)
+                path = controller_file(self.folder, Host="127.0.0.1", Port=server.port,
+                                       Alarm_Register=0, Alarm_E_Register=2, Timeout_Ms=400)
+                start = time.monotonic()
+                result = self.run_program("--controller", path)
+                took = time.monotonic() - start
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, (
+                    f"alarm_decode: cannot read the controller at 127.0.0.1:{server.port} "
+                    "(unit 1): no answer within 400 ms\n"))
+                # The timeout, and what starting a program takes on a busy machine.
+                self.assertGreaterEqual(took, 0.4)
+                self.assertLess(took, 0.4 + 10)
+
+
+class Watch(With_Server):
+    """--watch: flags raised and cleared as they happen, a controller lost and found again."""
+
+    def start_watch(self, *extra, **keys):
+        return watch(self, [PROGRAM, "--controller", self.settings(Poll_Ms=100, **keys),
+                            "--watch", *extra])
+
+    def test_raised_cleared_lost_and_found_then_stopped(self):
+        self.help_file("Caption\nE003: Door open\n")
+        self.server.set(1, "holding", 100, *words(5, 0))
+        process, lines = self.start_watch()
+        first = lines.until(lambda line: line.endswith("E003 raised\tDoor open"), "raising E003")
+        self.assertEqual([line.split(" ", 1)[1] for line in first],
+                         ["E001 raised", "E003 raised\tDoor open"])
+        for line in first:
+            self.assertRegex(line, "^" + TIME + " ")
+
+        # An alarm that comes and goes between two looks at the display.
+        self.server.set(1, "holding", 100, *words(4, 0x80000000))
+        changed = lines.until(lambda line: "E064" in line, "raising E064")
+        self.assertEqual([line.split(" ", 1)[1] for line in changed],
+                         ["E001 cleared", "E064 raised"])
+        self.server.set(1, "holding", 100, *words(4, 0))
+        self.assertEqual(lines.until(lambda line: "E064" in line, "clearing E064")[0]
+                         .split(" ", 1)[1], "E064 cleared")
+
+        port = self.server.port
+        self.server.command("drop")
+        lost = lines.until(lambda line: "unreachable" in line, "saying the controller is lost")
+        self.assertRegex(lost[0], "^" + TIME + " controller unreachable: .+")
+        self.server.set(1, "holding", 100, *words(6, 0))
+        self.server.command("restore")
+        self.assertEqual(self.server.port, port)
+        back = lines.until(lambda line: "E002" in line, "raising E002 once back")
+        self.assertEqual([line.split(" ", 1)[1] for line in back],
+                         ["controller reachable", "E002 raised"])
+
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+        self.assertEqual(lines.rest(), [])
+        self.assertEqual(process.stderr.read(), "")
+        # One "unreachable" line however many reads failed.
+        self.assertEqual(sum("unreachable" in line for line in lines.seen), 1)
+        self.assertTrue(all(line.endswith("\n") for line in lines.seen))
+
+    def test_json_and_sigterm(self):
+        self.server.set(1, "holding", 100, *words(0, 2))
+        process, lines = self.start_watch("--json")
+        line = lines.until(lambda line: "E034" in line, "raising E034")[0]
+        event = json.loads(line)
+        self.assertRegex(event.pop("time"), "^" + TIME + "$")
+        self.assertEqual(event, {"flag": "E034", "state": "raised", "meaning": ""})
+        self.server.command("drop")
+        event = json.loads(lines.until(lambda line: "controller" in line, "losing it")[0])
+        self.assertEqual(event["controller"], "unreachable")
+        self.assertTrue(event["reason"])
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+
+    def test_first_read_failing(self):
+        port = self.server.port
+        self.server.set(1, "holding", 100, *words(1, 0))
+        self.server.command("drop")
+        process, lines = self.start_watch(Port=port)
+        lines.until(lambda line: "unreachable" in line, "saying the controller is unreachable")
+        self.server.command("restore")
+        back = lines.until(lambda line: "E001" in line, "raising E001")
+        self.assertEqual([line.split(" ", 1)[1] for line in back],
+                         ["controller reachable", "E001 raised"])
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+
+
+@unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+class Serial_Line(Folder):
+    """Modbus RTU through a pseudo-terminal pair. A pseudo-terminal has no parity bits, and
+    Linux refuses a change of parity alone on one: these run without parity."""
+
+    def setUp(self):
+        super().setUp()
+        self.server_end = os.path.join(self.folder, "controller")
+        self.our_end = os.path.join(self.folder, "ttyS_test")
+        self.socat = subprocess.Popen(
+            ["socat", f"pty,raw,echo=0,link={self.server_end}",
+             f"pty,raw,echo=0,link={self.our_end}"], stderr=subprocess.DEVNULL)
+        self.addCleanup(self.socat.wait)
+        self.addCleanup(self.socat.terminate)
+        deadline = time.monotonic() + LIMIT
+        while not (os.path.exists(self.server_end) and os.path.exists(self.our_end)):
+            self.assertLess(time.monotonic(), deadline, "socat made no pseudo-terminals")
+            time.sleep(0.01)
+        self.server = Server("--rtu", self.server_end)
+        self.addCleanup(self.server.close)
+
+    def test_read_once_and_watch(self):
+        self.server.set(17, "input", 10, *words(0x10, 0x20, "low_first"))
+        path = controller_file(self.folder, Serial_Port=self.our_end, Baud=19200, Parity="none",
+                               Unit=17, Register_Type="input", Word_Order="low_first",
+                               Alarm_Register=10, Alarm_E_Register=12, Poll_Ms=100)
+        result = self.run_program("--controller", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[2:], ["E005:      active", "E038:      active"])
+
+        process, lines = watch(self, [PROGRAM, "--controller", path, "--watch"])
+        lines.until(lambda line: "E038 raised" in line, "raising E038")
+        self.server.set(17, "input", 10, *words(0, 0x20, "low_first"))
+        lines.until(lambda line: "E005 cleared" in line, "clearing E005")
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+        self.assertEqual({request[0] for request in self.server.requests()}, {4})
+
+    def test_a_port_that_does_not_exist(self):
+        path = controller_file(self.folder, Serial_Port=self.our_end + "_none", Parity="none",
+                               Alarm_Register=0, Alarm_E_Register=2)
+        result = self.run_program("--controller", path)
+        self.assertEqual(result.returncode, 2)
+        self.assertTrue(result.stderr.startswith(
+            f"alarm_decode: cannot read the controller at {self.our_end}_none (unit 1): "),
+            result.stderr)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

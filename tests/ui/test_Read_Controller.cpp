@@ -1,0 +1,136 @@
+// Read from Controller in the decode window, against an independent Modbus server on loopback.
+#include "Modbus_Server.h"
+#include "Ui_Test_Support.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct Read_Controller : ::testing::Test {
+    std::optional<Modbus_Server> Server;
+    std::optional<App_Fixture> Site;
+
+    // Starts the program in a folder whose controller file names the server, plus More.
+    void Start(const std::string& More = "") {
+        const std::string Ini =
+            "[Controller]\nHost=127.0.0.1\nPort=" + std::to_string(Server->Port()) +
+            "\nAlarm_Register=100\nAlarm_E_Register=102\n" + More;
+        Site.emplace([&](const Temp_Dir& Dir) { Dir.Write("Controller.ini", Ini); });
+        Site->Show();
+    }
+    TDecode_Error_Form& Form() { return Site->Form(); }
+    QLineEdit* Edit(const char* Name) { return Site->Edit(Name); }
+    // As a user does: in the window once it takes keys. Offscreen, nothing gives it the keys
+    // back after a box closed, as a window manager does: the user's click into it stands in.
+    void Press_Ctrl_R() {
+        Site->Show();
+        QTest::keyClick(&Form(), Qt::Key_R, Qt::ControlModifier);
+    }
+    // The error box's text once it takes keys, or "" where none came.
+    QString Error_Box_After(const std::function<void()>& Action) {
+        QString Text;
+        Modal_Watcher Watch([&](QWidget& Box) { Text = dynamic_cast<QMessageBox&>(Box).text(); });
+        Action();
+        (void)QTest::qWaitFor([&] { return Watch.Seen(); }, 30000);
+        return Text;
+    }
+};
+
+QStringList File_Items(TDecode_Error_Form& Form) {
+    QStringList Items;
+    for (QAction* Item : Form.menuBar()->actions().value(0)->menu()->actions())
+        Items.append(Item->text() + u' ' + Item->shortcut().toString());
+    return Items;
+}
+
+TEST(Read_Controller_Item, OnlyWhereTheStartFolderHasAControllerFile) {
+    App_Fixture Plain;
+    Plain.Show();
+    EXPECT_EQ(File_Items(Plain.Form()), QStringList{"&Exit "});
+    EXPECT_EQ(Plain.App.Controller, nullptr);
+    QTest::keyClick(&Plain.Form(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Plain.Edit("E_Code_low32")->text(), "0");
+}
+
+TEST_F(Read_Controller, PutsTheWordsIntoTheFieldsAndDecodesThem) {
+    Server.emplace();
+    Server->Command("set 1 holding 100 0 5 0 1");
+    Start();
+    EXPECT_EQ(File_Items(Form()), (QStringList{"&Read from Controller Ctrl+R", "&Exit "}));
+
+    Press_Ctrl_R();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Edit("E_Code_low32")->text() == "5"; }, 30000));
+    EXPECT_EQ(Edit("E_Code_high32")->text(), "1");
+    EXPECT_EQ(Edit("E_32bit_low")->text(), "00000000000000000000000000000101");
+    EXPECT_EQ(Items(*Site->List("Error_Box_low")).filter("active"),
+              (QStringList{"E001:      active", "E003:      active"}));
+    EXPECT_EQ(Items(*Site->List("Error_Box_high")).filter("active"),
+              QStringList{"E033:      active"});
+    EXPECT_EQ(Edit("E_message")->text(), " ");
+
+    // Again from the menu, by its access letter: what the controller holds now.
+    Server->Command("set 1 holding 100 65535 65535 0 0");
+    QTest::keyClick(&Form(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_R);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Edit("E_Code_low32")->text() == "4294967295"; }, 30000));
+    EXPECT_EQ(Edit("E_Code_high32")->text(), "0");
+    EXPECT_EQ(Items(*Site->List("Error_Box_low")).filter("active").size(), 32);
+    EXPECT_EQ(Server->Requests(), (QStringList{"3:1:100:4", "3:1:100:4"}));
+}
+
+TEST_F(Read_Controller, AFailureShowsTheErrorBoxAndLeavesTheFields) {
+    Server.emplace();
+    const int Port = Server->Port();
+    Start();
+    Server->Command("drop");
+    Type_Into(Edit("E_Code_low32"), "7");
+    EXPECT_EQ(Error_Box_After([&] { Press_Ctrl_R(); }),
+              QStringLiteral("cannot read the controller at 127.0.0.1:%1 (unit 1): TCP socket "
+                             "error (Connection refused).")
+                  .arg(Port));
+    EXPECT_EQ(Edit("E_Code_low32")->text(), "7");
+    EXPECT_EQ(Site->List("Error_Box_low")->count(), 0);
+
+    // The file is read anew at each request; one at fault sends nothing.
+    Server->Command("restore");
+    const std::string Path = Site->Dir.Write("Controller.ini", "[Controller]\nHost=127.0.0.1\n"
+                                                               "Alarm_Register=100\n");
+    EXPECT_EQ(Error_Box_After([&] { Press_Ctrl_R(); }),
+              QString::fromStdString(Path) + ": [Controller] Alarm_E_Register is missing.");
+    EXPECT_EQ(Server->Requests(), QStringList{});
+}
+
+TEST_F(Read_Controller, TheWindowAnswersWhileASilentControllerHoldsTheRead) {
+    Server.emplace(QStringLiteral("silent"));
+    Start("Timeout_Ms=8000\n");
+    Press_Ctrl_R();
+    ASSERT_NE(Site->App.Controller, nullptr);
+    EXPECT_TRUE(Site->App.Controller->Pending());
+    // A second request while one is pending starts nothing.
+    Press_Ctrl_R();
+
+    // Meanwhile the window decodes as ever.
+    Type_Into(Edit("E_Code_low32"), "42");
+    QTest::mouseClick(Site->Find<QPushButton>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(Items(*Site->List("Error_Box_low")).filter("active"),
+              (QStringList{"E002:      active", "E004:      active", "E006:      active"}));
+    EXPECT_TRUE(Site->App.Controller->Pending());
+
+    EXPECT_EQ(Error_Box_After([] {}),
+              QStringLiteral("cannot read the controller at 127.0.0.1:%1 (unit 1): no answer "
+                             "within 8000 ms.")
+                  .arg(Server->Port()));
+    EXPECT_EQ(Edit("E_Code_low32")->text(), "42");
+    EXPECT_EQ(Server->Requests(), (QStringList{"connect", "raw"}));
+}
+
+} // namespace
