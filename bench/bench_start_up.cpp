@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
@@ -58,17 +59,17 @@ void Start_Up(benchmark::State& State, const char* Self, const char* Mode) {
 // Our start-up against the one-line-text window, run in alternating pairs so that the load
 // of a shared machine falls on both alike: the ratio of the median times and the difference
 // of the median peak memories.
-void Start_Up_Pairs(benchmark::State& State, const char* Self) {
+void Start_Up_Pairs(benchmark::State& State, const char* Self, const char* Ours_Mode) {
     std::vector<double> Ours_Ms, Text_Ms, Ours_Mb, Text_Mb;
     bool Ours_First = true;
     for (auto _ : State) {
         Child_Run Ours{}, Text{};
         if (Ours_First) {
-            Ours = Run_Child(Self, "--start-up-child");
+            Ours = Run_Child(Self, Ours_Mode);
             Text = Run_Child(Self, "--text-window-child");
         } else {
             Text = Run_Child(Self, "--text-window-child");
-            Ours = Run_Child(Self, "--start-up-child");
+            Ours = Run_Child(Self, Ours_Mode);
         }
         Ours_First = !Ours_First;
         if (!Ours.Ok || !Text.Ok)
@@ -129,9 +130,39 @@ int Start_Up_Child(int Argc, char** Argv) {
 
 } // namespace
 
+// The same in a start folder that has a controller file, as a site with a controller has.
+int Start_Up_With_Controller_Child(int Argc, char** Argv) {
+    char Folder[] = "/tmp/alarm_bench_XXXXXX";
+    if (mkdtemp(Folder) == nullptr || chdir(Folder) != 0)
+        return 1;
+    if (std::FILE* Ini = std::fopen("Controller.ini", "w")) {
+        std::fputs("[Controller]\nHost=127.0.0.1\nAlarm_Register=100\nAlarm_E_Register=102\n",
+                   Ini);
+        std::fclose(Ini);
+    }
+    // The child leaves by _Exit at its first paint: the folder goes now, the open window
+    // needs none of it.
+    QApplication App(Argc, Argv);
+    Prepare_Application(App, Application_Title(QApplication::applicationFilePath()));
+    Default_Printer_Sink Printer;
+    Application_Windows Windows(QApplication::applicationName(), Printer);
+    std::remove("Controller.ini");
+    (void)chdir("/");
+    rmdir(Folder);
+    if (Windows.Controller == nullptr)
+        return 1;
+    Painted_Watch Watch;
+    Windows.Decode_Error_Form.installEventFilter(&Watch);
+    Windows.Decode_Error_Form.show();
+    QApplication::exec();
+    return 1;
+}
+
 std::optional<int> Run_Start_Up_Child(int Argc, char** Argv) {
     if (Argc > 1 && std::strcmp(Argv[1], "--start-up-child") == 0)
         return Start_Up_Child(Argc, Argv);
+    if (Argc > 1 && std::strcmp(Argv[1], "--start-up-controller-child") == 0)
+        return Start_Up_With_Controller_Child(Argc, Argv);
     if (Argc > 1 && std::strcmp(Argv[1], "--empty-window-child") == 0)
         return Empty_Window_Child(Argc, Argv, false);
     if (Argc > 1 && std::strcmp(Argv[1], "--text-window-child") == 0)
@@ -145,8 +176,12 @@ void Register_Start_Up_Benchmarks(const char* Self) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(20);
-    benchmark::RegisterBenchmark("start-up-against-text-window", Start_Up_Pairs, Self)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(60);
+    for (const char* Ours : {"--start-up-child", "--start-up-controller-child"})
+        benchmark::RegisterBenchmark(std::strcmp(Ours, "--start-up-child") == 0
+                                         ? "start-up-against-text-window"
+                                         : "start-up-with-controller-file-against-text-window",
+                                     Start_Up_Pairs, Self, Ours)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(60);
 }
