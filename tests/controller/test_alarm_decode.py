@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """alarm_decode as a technician runs it: numbers, standard input, and a controller read over
-Modbus from an independent server (pymodbus) on loopback or through a serial line.
+Modbus from an independent server (pymodbus) on loopback or through a serial line. Given
+alarm_decode.exe, runs it under Wine (WINEPREFIX set up by script/windows-test), over TCP only.
+Ends with "alarm_decode: N passed, M failed".
 Usage: test_alarm_decode.py ALARM_DECODE [unittest options]"""
 import json
 import os
@@ -15,7 +17,10 @@ import unittest
 
 from modbus_peer import LIMIT, Lines, Server, controller_file, words
 
-PROGRAM = None
+# The command that runs the program, and whether that is Wine (known before the tests are).
+PROGRAM = []
+UNDER_WINE = __name__ == "__main__" and sys.argv[1:2] != [] and sys.argv[1].endswith(".exe")
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows", "wine_run.sh")
 TIME = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d"
 ZEROS = "0" * 32
 
@@ -47,7 +52,7 @@ class Folder(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
 
     def run_program(self, *args, stdin=None):
-        return subprocess.run([PROGRAM, *args], cwd=self.folder, input=stdin, text=True,
+        return subprocess.run([*PROGRAM, *args], cwd=self.folder, input=stdin, text=True,
                               capture_output=True, timeout=LIMIT)
 
     def help_file(self, text):
@@ -277,7 +282,7 @@ class Watch(With_Server):
     """--watch: flags raised and cleared as they happen, a controller lost and found again."""
 
     def start_watch(self, *extra, **keys):
-        return watch(self, [PROGRAM, "--controller", self.settings(Poll_Ms=100, **keys),
+        return watch(self, [*PROGRAM, "--controller", self.settings(Poll_Ms=100, **keys),
                             "--watch", *extra])
 
     def test_raised_cleared_lost_and_found_then_stopped(self):
@@ -318,6 +323,7 @@ class Watch(With_Server):
         self.assertEqual(sum("unreachable" in line for line in lines.seen), 1)
         self.assertTrue(all(line.endswith("\n") for line in lines.seen))
 
+    @unittest.skipIf(UNDER_WINE, "Windows has no SIGTERM; Ctrl+C is SIGINT under Wine")
     def test_json_and_sigterm(self):
         self.server.set(1, "holding", 100, *words(0, 2))
         process, lines = self.start_watch("--json")
@@ -346,6 +352,7 @@ class Watch(With_Server):
         self.assertEqual(process.wait(timeout=LIMIT), 0)
 
 
+@unittest.skipIf(UNDER_WINE, "serial lines are Linux's here: Wine's COM ports are not set up")
 @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
 class Serial_Line(Folder):
     """Modbus RTU through a pseudo-terminal pair. A pseudo-terminal has no parity bits, and
@@ -376,7 +383,7 @@ class Serial_Line(Folder):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.splitlines()[2:], ["E005:      active", "E038:      active"])
 
-        process, lines = watch(self, [PROGRAM, "--controller", path, "--watch"])
+        process, lines = watch(self, [*PROGRAM, "--controller", path, "--watch"])
         lines.until(lambda line: "E038 raised" in line, "raising E038")
         self.server.set(17, "input", 10, *words(0, 0x20, "low_first"))
         lines.until(lambda line: "E005 cleared" in line, "clearing E005")
@@ -395,5 +402,10 @@ class Serial_Line(Folder):
 
 
 if __name__ == "__main__":
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    main_program = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = [WINE_RUN, main_program] if UNDER_WINE else [main_program]
+    outcome = unittest.main(verbosity=2, exit=False).result
+    failed = len(outcome.failures) + len(outcome.errors)
+    passed = outcome.testsRun - failed - len(outcome.skipped)
+    print(f"alarm_decode: {passed} passed, {failed} failed", flush=True)
+    sys.exit(1 if failed else 0)

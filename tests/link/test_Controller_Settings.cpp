@@ -127,6 +127,14 @@ TEST(Controller_File, AFileThatCannotBeReadSaysSo) {
     EXPECT_EQ(Read_Controller_File(Folder).Error, Folder + ": cannot read the file");
 }
 
+TEST(Controller_File, TheSampleReadsAsItSays) {
+    const auto Sample = Read_Controller_File(QStringLiteral(ALARM_SAMPLE_CONTROLLER_FILE));
+    ASSERT_TRUE(Sample.Settings) << Sample.Error.toStdString();
+    EXPECT_EQ(Sample.Settings->Place(), "192.168.0.10:502 (unit 1)");
+    EXPECT_EQ(Sample.Settings->Alarm_Register, 100);
+    EXPECT_EQ(Sample.Settings->Alarm_E_Register, 102);
+}
+
 TEST(Read_Failure_Text, NamesWhereAndWhy) {
     Controller_Settings Settings;
     Settings.Host = QStringLiteral("10.0.0.7");

@@ -45,6 +45,12 @@ function(Alarm_Windows_Platform_Tests Target)
 endfunction()
 
 if(ALARM_DECODER_BUILD_UI)
+    # The terminal program as on Linux, under Wine against the same Modbus server on loopback.
+    add_test(NAME alarm_decode
+        COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/controller/test_alarm_decode.py
+                $<TARGET_FILE:alarm_decode>)
+    set_tests_properties(alarm_decode PROPERTIES TIMEOUT 900)
+
     add_test(NAME end_to_end
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/end_to_end.sh $<TARGET_FILE:alarm_decoder>
                 ${PROJECT_SOURCE_DIR}/alarm_decoder/resources/HelpStr_01.txt)
