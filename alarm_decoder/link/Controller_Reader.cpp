@@ -81,18 +81,27 @@ bool Controller_Reader::Read() {
     Deadline_.start(Settings_.Timeout_Ms);
     if (!Client_)
         Make_Client();
+    Connecting_ = false;
     switch (Client_->state()) {
     case QModbusDevice::ConnectedState:
         Send_Requests();
         break;
     case QModbusDevice::UnconnectedState:
-        if (!Client_->connectDevice())
-            Fail(Client_->errorString());
+        Connect();
+        break;
+    case QModbusDevice::ConnectingState:
+        Connecting_ = true;
         break;
     default:
-        break; // the state change carries on
+        break; // still closing the last connection: connects once it is closed
     }
     return true;
+}
+
+void Controller_Reader::Connect() {
+    Connecting_ = true;
+    if (!Client_->connectDevice())
+        Fail(Client_->errorString());
 }
 
 void Controller_Reader::State_Changed(QModbusDevice::State State) {
@@ -100,6 +109,8 @@ void Controller_Reader::State_Changed(QModbusDevice::State State) {
         return;
     if (State == QModbusDevice::ConnectedState && !Sent_)
         Send_Requests();
+    else if (State == QModbusDevice::UnconnectedState && !Connecting_)
+        Connect();
     else if (State == QModbusDevice::UnconnectedState)
         // Qt reports a socket's error only after this state: wait for it, else the controller
         // closed the connection itself.

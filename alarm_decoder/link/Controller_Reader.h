@@ -37,6 +37,7 @@ Q_SIGNALS:
 
 private:
     void Make_Client();
+    void Connect();
     void State_Changed(QModbusDevice::State State);
     void Device_Error(QModbusDevice::Error Error);
     void Send_Requests();
@@ -53,6 +54,7 @@ private:
     std::vector<bool> Answered_;
     bool Pending_ = false;
     bool Sent_ = false;
+    bool Connecting_ = false; // this read has asked for a connection
     unsigned Reads_ = 0; // tells a late report of a read from the next one
     QTimer Deadline_;
 };
