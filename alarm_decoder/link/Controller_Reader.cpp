@@ -169,7 +169,11 @@ void Controller_Reader::Reply_Finished(std::size_t Span_Index) {
             .arg(Span.Start)
             .arg(Span.Start + Span.Count - 1);
     if (Reply->error() == QModbusDevice::ProtocolError) {
-        const auto Code = Reply->rawResult().exceptionCode();
+        // An exception answer's data is its code. Read from there: Qt's own accessor keeps the
+        // function code in an enum that cannot hold an exception's, which is undefined.
+        const QByteArray Data = Reply->rawResult().data();
+        const auto Code = static_cast<QModbusPdu::ExceptionCode>(
+            Data.isEmpty() ? 0 : static_cast<quint8>(Data.front()));
         Fail(QStringLiteral("exception %1 (%2) reading %3")
                  .arg(static_cast<int>(Code))
                  .arg(Exception_Name(Code), Registers));
