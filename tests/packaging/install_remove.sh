@@ -9,21 +9,8 @@ set -euo pipefail
 dir=$1
 . "$(dirname "$0")/../support/desktop.sh"
 . "$(dirname "$0")/../support/session_bus.sh"
-package=alarm-decoder
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: installing a package needs root"
-    exit 77
-fi
-status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
-if [ -n "$status" ] && [ "${status:1:1}" != n ]; then
-    echo "SKIP: $package is on this machine already ($status); it is left alone"
-    exit 77
-fi
+. "$(dirname "$0")/machine.sh"
+claim_machine
 deb=$(ls "$dir"/alarm-decoder_*.deb)
 
 work=$(mktemp -d)
@@ -37,15 +24,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Where a package's files and the system's answers to them (triggers: icon, menu and manual
-# page caches) land; dpkg's and apt's own journals are left out, and so is the rest of /var,
-# where other programs of the machine keep working meanwhile.
-snapshot() {
-    find /usr /etc /opt /srv /var/lib /var/cache/man -xdev \
-        \( -path /var/lib/dpkg/triggers -o -path /var/lib/dpkg/updates -o -path /var/lib/apt \
-        -o -path /var/cache/apt -o -name '*-old' -path '/var/lib/dpkg/*' \) -prune -o -print |
-        LC_ALL=C sort
-}
 snapshot >"$work/before"
 
 installed=1
