@@ -26,10 +26,12 @@ claim_machine() {
 
 # Where a package's files and the system's answers to them (triggers: icon, menu and manual
 # page caches) land; dpkg's and apt's own journals are left out, and so is the rest of /var,
-# where other programs of the machine keep working meanwhile.
+# where other programs of the machine keep working meanwhile, and the queue settings that a
+# print test (tests/print/with_cups_pdf.sh) running meanwhile on a shared machine adds.
 snapshot() {
     find /usr /etc /opt /srv /var/lib /var/cache/man -xdev \
         \( -path /var/lib/dpkg/triggers -o -path /var/lib/dpkg/updates -o -path /var/lib/apt \
-        -o -path /var/cache/apt -o -name '*-old' -path '/var/lib/dpkg/*' \) -prune -o -print |
+        -o -path /var/cache/apt -o -name '*-old' -path '/var/lib/dpkg/*' \
+        -o -path '/etc/cups/cups-pdf-*.conf' \) -prune -o -print |
         LC_ALL=C sort
 }
