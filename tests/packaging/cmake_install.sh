@@ -8,10 +8,12 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/root log=$work/install.log
 install_into() {
-    DESTDIR=$root cmake --install "$build_dir" >"$root.log" 2>&1 || { cat "$root.log" >&2; fail "cmake --install failed"; }
+    DESTDIR=$root cmake --install "$build_dir" >"$log" 2>&1 ||
+        { cat "$log" >&2; fail "cmake --install failed"; }
 }
 
 install_into
@@ -26,5 +28,5 @@ install_into
 [ "$(cat "$root$help")" = "$edited" ] || fail "a second install replaced the edited help file"
 [ "$edited" != "$sample" ] || fail "the edit did not change the file"
 [ -x "$program" ] || fail "the second install did not install the program"
-grep -qF "Kept: $root$help" "$root.log" || fail "the install does not say it kept the help file"
+grep -qF "Kept: $root$help" "$log" || fail "the install does not say it kept the help file"
 echo "cmake --install keeps the edited $help"

@@ -53,7 +53,7 @@ repack next "$version.1"
 repack next_sample "$version.2" sample
 repack earlier "$version~earlier" old-layout
 
-# apt-get as a site's scripts run it; Log gets its output, which it shows when it fails.
+# apt_get LOG ARGS...: apt-get as a site's scripts run it, its output in LOG.
 apt_get() {
     local log=$1
     shift
@@ -72,7 +72,9 @@ site=$work/site.txt
 { cat "$sample"; printf 'E005: Door of the site'\''s cabinet open\r\n'; } >"$site"
 
 # The earlier package is at hand however it came; the upgrades are what is tested.
-dpkg_install() { dpkg -i "$1" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i $1"; }; }
+dpkg_install() {
+    dpkg -i "$1" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i $1 failed"; }
+}
 
 # From the earlier layout, unedited: the sample, now a configuration file.
 dpkg_install "$work/earlier.deb"
