@@ -2,7 +2,8 @@
 # Checks the .deb that cpack makes of a build, one check per call, so each shows as a test:
 #   check_deb.sh pack <build dir> <package dir>   packs the build into <package dir>
 #   check_deb.sh <check> <package dir>            runs one check on the package there
-# Checks: files, depends, metadata, icons, desktop_entry, manual_page, copyright, lintian.
+# Checks: files, conffiles, depends, metadata, icons, desktop_entry, manual_page, copyright,
+# lintian.
 set -euo pipefail
 fail() {
     echo "FAIL: $*" >&2
@@ -35,7 +36,7 @@ desktop_key() { sed -n "s/^$1=//p" "$entry"; }
 check_files() {
     listing=$(dpkg-deb -c "$deb")
     files=$(awk '{print $6}' <<<"$listing")
-    wanted=(./usr/bin/alarm_decoder ./usr/share/alarm-decoder/HelpStr_01.txt
+    wanted=(./usr/bin/alarm_decoder ./etc/alarm-decoder/HelpStr_01.txt
         "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml"
         "./usr/share/icons/hicolor/scalable/apps/$id.svg"
         ./usr/share/man/man1/alarm_decoder.1.gz
@@ -47,6 +48,7 @@ check_files() {
         grep -qx -- "$file" <<<"$files" || fail "$file missing from the package"
     done
     ! grep -i '\.xpm$' <<<"$files" || fail "the package still ships XPM pictures"
+    ! grep '^\./usr/share/alarm-decoder/' <<<"$files" || fail "files left in the help file's old place"
     ! awk '$2 != "root/root"' <<<"$listing" | grep . || fail "files not owned by root/root"
     ! awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--)$/ && $6 != "./usr/bin/alarm_decoder"' \
         <<<"$listing" | grep . || fail "files with unusual permissions"
@@ -54,6 +56,18 @@ check_files() {
         fail "the program is not executable by all"
     # grep reads to the end: with pipefail, an early exit would fail tar on a closed pipe.
     dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -x ./md5sums >/dev/null || fail "no md5sums"
+}
+
+# The files a site edits are dpkg's configuration files: every file under /etc, and no other.
+check_conffiles() {
+    listed=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) || fail "no conffiles"
+    in_etc=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print substr($6, 2)}' | grep '^/etc/' || true)
+    [ "$(sort <<<"$listed")" = "$(sort <<<"$in_etc")" ] ||
+        fail "conffiles lists '$listed', the package holds under /etc: '$in_etc'"
+    grep -qx /etc/alarm-decoder/HelpStr_01.txt <<<"$listed" || fail "the help file is no conffile"
+    for script in preinst postinst postrm; do
+        dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$script" | sh -n || fail "$script is not sh"
+    done
 }
 
 check_depends() {
@@ -100,6 +114,8 @@ check_desktop_entry() {
     desktop-file-validate "$entry" || fail "the menu entry is not valid"
     path=$(desktop_key Path)
     [ -f "$root$path/HelpStr_01.txt" ] || fail "the menu entry starts in $path, which holds no help file"
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx "$path/HelpStr_01.txt" ||
+        fail "the help file the menu entry leads to is no conffile: a site's edit would be lost"
     [ "$(desktop_key Exec)" = alarm_decoder ] || fail "Exec is not the installed program"
     keywords=";$(desktop_key Keywords)"
     for word in alarm error decode bits flags; do
@@ -109,17 +125,28 @@ check_desktop_entry() {
     [ "$(desktop_key StartupWMClass)" = alarm_decoder ] || fail "StartupWMClass is not alarm_decoder"
 }
 
-check_manual_page() {
-    page=$root/usr/share/man/man1/alarm_decoder.1.gz
-    gzip -t "$page" || fail "the manual page is not gzip"
+# Every manual page renders without a warning; Text is the rendered page named Name.
+manual_page() {
+    page=$root/usr/share/man/man1/$1.gz
+    gzip -t "$page" || fail "the manual page $1 is not gzip"
     # gzip -9n: no file name, no time stamp (header bytes 4 to 8 are flags and time).
     [ "$(od -An -tx1 -j3 -N5 "$page" | tr -d ' \n')" = 0000000000 ] ||
-        fail "the manual page's gzip header holds a name or a time"
+        fail "the manual page $1's gzip header holds a name or a time"
     text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$dir/man.err") ||
-        fail "man -l cannot render the page"
-    [ ! -s "$dir/man.err" ] || { cat "$dir/man.err" >&2; fail "man -l warns"; }
+        fail "man -l cannot render $1"
+    [ ! -s "$dir/man.err" ] || { cat "$dir/man.err" >&2; fail "man -l warns on $1"; }
+}
+
+check_manual_page() {
+    for page in "$root"/usr/share/man/man1/*.gz; do
+        manual_page "$(basename "$page" .gz)"
+    done
+    manual_page alarm_decoder.1
+    # Joined into one line: where man breaks a line is no matter here.
+    text=$(tr -s ' \n' '  ' <<<"$text")
     for wanted in "alarm_decoder - decode alarm words" HelpStr_01.txt "reads no command line" \
-        "/usr/share/alarm-decoder/HelpStr_01.txt" "default printer"; do
+        "/etc/alarm-decoder/HelpStr_01.txt" "upgrades keep the site's edit" \
+        "Removing the package keeps the file; purging it removes it" "default printer"; do
         grep -qF -- "$wanted" <<<"$text" || fail "the manual page does not say '$wanted'"
     done
 }

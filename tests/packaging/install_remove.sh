@@ -1,48 +1,29 @@
 #!/usr/bin/env bash
 # Installs the packed .deb on this machine, starts the program from its menu entry under a
-# virtual X server with a window manager, checks its windows, closes it, purges the package
-# and checks that the machine holds the same files as before and that the program wrote none.
-# Whatever fails on the way, the package is purged and the X server stopped again.
+# virtual X server with a window manager and a session bus of its own, as a desktop session
+# has them, checks its windows, closes it, purges the package and checks that the machine
+# holds the same files as before and that the program wrote none. Whatever fails on the way,
+# the package is purged and the X server and the bus stopped again.
 # Needs root; reports itself skipped (77) without it, or when the package is installed already.
 set -euo pipefail
 dir=$1
 . "$(dirname "$0")/../support/desktop.sh"
-package=alarm-decoder
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: installing a package needs root"
-    exit 77
-fi
-status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
-if [ -n "$status" ] && [ "${status:1:1}" != n ]; then
-    echo "SKIP: $package is on this machine already ($status); it is left alone"
-    exit 77
-fi
+. "$(dirname "$0")/../support/session_bus.sh"
+. "$(dirname "$0")/machine.sh"
+claim_machine
 deb=$(ls "$dir"/alarm-decoder_*.deb)
 
 work=$(mktemp -d)
 installed=0 app=''
 cleanup() {
     [ -z "$app" ] || kill "$app" 2>/dev/null || true
+    stop_session_bus
     stop_desktop
     [ "$installed" = 0 ] || dpkg --purge "$package" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Where a package's files and the system's answers to them (triggers: icon, menu and manual
-# page caches) land; dpkg's and apt's own journals are left out, and so is the rest of /var,
-# where other programs of the machine keep working meanwhile.
-snapshot() {
-    find /usr /etc /opt /srv /var/lib /var/cache/man -xdev \
-        \( -path /var/lib/dpkg/triggers -o -path /var/lib/dpkg/updates -o -path /var/lib/apt \
-        -o -path /var/cache/apt -o -name '*-old' -path '/var/lib/dpkg/*' \) -prune -o -print |
-        LC_ALL=C sort
-}
 snapshot >"$work/before"
 
 installed=1
@@ -67,15 +48,21 @@ if dpkg -L "$package" | grep '^/usr/share/man/man1/alarm_decoder\.1\.gz$' >/dev/
 fi
 
 start_desktop "$work/desktop" || fail "no virtual desktop to start the program on"
+# The bus and the services it starts keep their files in a folder of their own.
+start_session_bus "$work/session" || fail "no session bus to start the program with"
 
 # Started as a desktop starts a menu entry: in its Path, with its Exec, in a fresh session.
 home=$work/home runtime=$work/runtime
 mkdir -p "$home" && mkdir -m 700 "$runtime"
 (cd "$(desktop_key Path)" && exec env -i HOME="$home" XDG_RUNTIME_DIR="$runtime" DISPLAY="$DISPLAY" \
-    PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 $(desktop_key Exec)) &
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" PATH=/usr/local/bin:/usr/bin:/bin \
+    LANG=C.UTF-8 $(desktop_key Exec)) &
 app=$!
 main=$(timeout 30 xdotool search --sync --name '^Decode Errormessage') ||
     fail "the decode window did not appear"
+# What it writes below is checked with the session bus in use, not merely at hand.
+for _ in $(seq 100); do on_session_bus "$app" && break; sleep 0.1; done
+on_session_bus "$app" || fail "the program did not connect to the session bus"
 
 # Docks group a program's windows under its menu entry by the windows' class.
 wm_class=$(xprop -id "$main" -notype WM_CLASS)

@@ -101,6 +101,8 @@ export ALARM_PDF_QUEUE="$queue" ALARM_PDF_URI="cups-pdf:/$queue" ALARM_PDF_PPD="
     ALARM_SPOOL_DIR="$root/spool" ALARM_PDF_MARGINS_PT="18 6 18 6"
 # libcups prefers a default from the user's lpoptions; point HOME at a clean folder.
 export HOME="$root"
+. "$(dirname "$0")/../support/session_bus.sh"
+no_session_bus
 "$@"
 status=$?
 if [ $status -ne 0 ]; then

@@ -3,6 +3,8 @@
 # error and end with status 1, not abort.
 set -uo pipefail
 program=$1
+. "$(dirname "$0")/../support/session_bus.sh"
+no_session_bus
 display=:4242
 if [ -e "/tmp/.X11-unix/X${display#:}" ]; then
     echo "display $display exists here; skipped"

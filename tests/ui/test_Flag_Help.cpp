@@ -4,7 +4,11 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QToolTip>
@@ -40,6 +44,19 @@ struct Flag_Help : ::testing::Test, App_Fixture {
         QTest::mouseMove(List->viewport(), List->visualItemRect(List->item(Row)).center());
         (void)QTest::qWaitFor([&] { return Shown_Tooltip() == Expected; }, 5000);
         return Shown_Tooltip();
+    }
+    // The tooltip as a user reads it, one line per row of the box.
+    static QStringList Shown_Lines() {
+        return QTextDocumentFragment::fromHtml(QToolTip::text())
+            .toPlainText()
+            .split(QRegularExpression(QStringLiteral("[\n\u2028\u2029]")));
+    }
+    // The box Qt shows the tooltip in.
+    static QWidget* Tip_Box() {
+        for (QWidget* Top : QApplication::topLevelWidgets())
+            if (Top->objectName() == QStringLiteral("qtooltip_label") && Top->isVisible())
+                return Top;
+        return nullptr;
     }
     static QString Description(QListWidget* List, int Row) {
         return List->item(Row)->data(Qt::AccessibleDescriptionRole).toString();
@@ -170,6 +187,92 @@ TEST_F(Flag_Help, CtrlCCopiesTheWordsActiveFlagsWithTheirMeanings) {
     Decode("13", "0");
     QTest::keyClick(High, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "");
+}
+
+// Tooltip boxes of a meaning: one line wherever it fits, a long one wrapped at a readable
+// measure of 60 average characters of the tooltip's font, never wider than the screen.
+struct Flag_Tooltip : Flag_Help {
+    QFont Before = QToolTip::font();
+    ~Flag_Tooltip() override { QToolTip::setFont(Before); }
+    static int Width_Of(const QString& Line) {
+        return QFontMetrics(QToolTip::font()).horizontalAdvance(Line);
+    }
+    static int Measure() { return 60 * QFontMetrics(QToolTip::font()).averageCharWidth(); }
+    // A meaning of Words words, with markup among them, as a long help line might give.
+    static QString Long_Meaning(int Words) {
+        const QStringList Pool{"pressure", "<b>relief</b>", "valve",    "&amp;", "opened",
+                               "at",       "<br>",          "startup;", "check", "the",
+                               "line",     "A&B",           "filter"};
+        QStringList Meaning;
+        for (int Word = 0; Word < Words; ++Word)
+            Meaning.append(Pool[Word % Pool.size()]);
+        return Meaning.join(QLatin1Char(' '));
+    }
+    QStringList Hover_Lines(const QString& Meaning) {
+        Write_Help("Help\r\nE001: " + Meaning.toStdString() + "\r\n");
+        Decode("1", "0");
+        QListWidget* Low = List("Error_Box_low");
+        QTest::mouseMove(Low->viewport(), Low->visualItemRect(Low->item(0)).center());
+        const auto Unspaced = [](QString Text) { return Text.remove(QLatin1Char(' ')); };
+        (void)QTest::qWaitFor(
+            [&] { return Unspaced(Shown_Lines().join(QString())) == Unspaced(Meaning); }, 5000);
+        return QToolTip::isVisible() ? Shown_Lines() : QStringList();
+    }
+};
+
+TEST_F(Flag_Tooltip, TheSamplesMeaningShowsOnOneLine) {
+    QFile Sample(QStringLiteral(ALARM_SAMPLE_HELP_FILE));
+    ASSERT_TRUE(Sample.open(QIODevice::ReadOnly));
+    Write_Help(Sample.readAll().toStdString());
+    Decode("1", "0");
+    QListWidget* Low = List("Error_Box_low");
+    ASSERT_EQ(Hover(Low, 0, "Example - mains supply lost"), "Example - mains supply lost");
+    QWidget* Box = Tip_Box();
+    ASSERT_NE(Box, nullptr);
+    const QFontMetrics Metrics(QToolTip::font());
+    EXPECT_LT(Box->height(), 2 * Metrics.lineSpacing()) << "one line high";
+    EXPECT_GE(Box->width(), Width_Of("Example - mains supply lost")) << "the whole line shows";
+}
+
+TEST_F(Flag_Tooltip, ALongMeaningWrapsAtTheMeasureAndShowsMarkupAsItIs) {
+    const QString Meaning = Long_Meaning(80);
+    const QStringList Lines = Hover_Lines(Meaning);
+    ASSERT_EQ(Lines.join(' '), Meaning) << "every word shown as written, broken at blanks";
+    ASSERT_GT(Lines.size(), 2);
+    const int Widest_Word = Width_Of(QStringLiteral("<b>relief</b>"));
+    for (const QString& Line : Lines) {
+        EXPECT_LE(Width_Of(Line), Measure()) << Line.toStdString();
+        if (&Line != &Lines.back()) { // filled up to the measure, short of the next word
+            EXPECT_GT(Width_Of(Line), Measure() - Widest_Word - Width_Of(" "))
+                << Line.toStdString();
+        }
+    }
+    QWidget* Box = Tip_Box();
+    ASSERT_NE(Box, nullptr);
+    EXPECT_LT(Box->width(), Measure() + 4 * QFontMetrics(QToolTip::font()).averageCharWidth());
+    EXPECT_LT(Box->height(), (Lines.size() + 1) * QFontMetrics(QToolTip::font()).lineSpacing())
+        << "no line wrapped again by the box";
+}
+
+TEST_F(Flag_Tooltip, OnASmallScreenTheMeasureNarrowsToIt) {
+    // A large tooltip font makes 60 characters wider than the screen.
+    QFont Large = QToolTip::font();
+    Large.setPixelSize(48);
+    QToolTip::setFont(Large);
+    const QRect Screen = Form().screen()->availableGeometry();
+    ASSERT_GT(Measure(), Screen.width());
+    // A few lines, so that the box also fits the screen's height.
+    const QString Meaning = Long_Meaning(12) + " " + QString(60, QLatin1Char('x'));
+    const QStringList Lines = Hover_Lines(Meaning);
+    ASSERT_EQ(Lines.join(' ').remove(' '), QString(Meaning).remove(' '))
+        << "broken inside the word wider than the screen";
+    ASSERT_GT(Lines.size(), 2);
+    for (const QString& Line : Lines)
+        EXPECT_LE(Width_Of(Line), Screen.width()) << Line.toStdString();
+    QWidget* Box = Tip_Box();
+    ASSERT_NE(Box, nullptr);
+    EXPECT_TRUE(Screen.contains(Box->geometry()))
+        << ::testing::PrintToString(Box->geometry()) << " on " << ::testing::PrintToString(Screen);
 }
 
 } // namespace

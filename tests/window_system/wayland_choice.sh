@@ -6,6 +6,7 @@
 set -u
 program=$(realpath "$1")
 . "$(dirname "$0")/../support/scratch.sh"
+. "$(dirname "$0")/../support/session_bus.sh"
 command -v weston >/dev/null || skip "weston is not installed"
 command -v Xwayland >/dev/null || skip "xwayland is not installed"
 command -v xdotool >/dev/null || skip "xdotool is not installed"
@@ -17,6 +18,7 @@ chmod 700 "$work"
 
 export XDG_RUNTIME_DIR=$work XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=alarm-wayland
 unset QT_QPA_PLATFORM DISPLAY
+no_session_bus
 weston --backend=headless-backend.so --xwayland --socket="$WAYLAND_DISPLAY" --idle-time=0 \
     >"$work/weston.log" 2>&1 &
 pids+=($!)

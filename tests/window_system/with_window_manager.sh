@@ -10,6 +10,7 @@ shift
 
 . "$(dirname "$0")/../support/scratch.sh"
 . "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../support/session_bus.sh"
 wm=${ALARM_WM:-openbox}
 for tool in Xvfb "$wm" xprop xwininfo; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -17,5 +18,6 @@ done
 start_scratch "$wm"
 # By default large enough for the decode window beside the help window at twice the size.
 start_desktop "$work" "$dpi" "${ALARM_SCREEN:-2560x1600}" || exit 1
+no_session_bus
 
 ALARM_TEST_DPI=$dpi ALARM_TEST_WM=$wm QT_QPA_PLATFORM=xcb "$@"

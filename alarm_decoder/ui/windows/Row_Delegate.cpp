@@ -1,9 +1,15 @@
 #include "Row_Delegate.h"
 
+#include "Plain_Tooltip.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTextOption>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -36,4 +42,24 @@ void Row_Delegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option,
     Painter->setPen(Item.palette.color(Selected ? QPalette::HighlightedText : QPalette::Text));
     Painter->drawText(QRectF(Item.rect.adjusted(2, 0, 0, 0)), Text, Layout);
     Painter->restore();
+}
+
+bool Row_Delegate::helpEvent(QHelpEvent* Event, QAbstractItemView* View,
+                             const QStyleOptionViewItem& Option, const QModelIndex& Index) {
+    if (Event->type() != QEvent::ToolTip || !Index.isValid())
+        return QStyledItemDelegate::helpEvent(Event, View, Option, Index);
+    // Wrapped for the screen the mouse is on, when it shows.
+    const QString Plain = Index.data(Qt::ToolTipRole).toString();
+    const QScreen* Screen = QGuiApplication::screenAt(Event->globalPos());
+    if (Screen == nullptr)
+        Screen = View->screen();
+    const QFont Font = QToolTip::font();
+    const QString Text =
+        Plain.isEmpty() ? QString() : Plain_Tooltip(Plain, Font, Tooltip_Width(Font, *Screen));
+    // Shown while the mouse stays on the row, as Qt's own item tooltips are.
+    const QRect Row = View->visualRect(Index);
+    QToolTip::showText(Event->globalPos(), Text, View,
+                       QRect(View->viewport()->mapToGlobal(Row.topLeft()), Row.size()));
+    Event->setAccepted(!Text.isEmpty());
+    return true;
 }

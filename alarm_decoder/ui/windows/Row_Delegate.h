@@ -4,7 +4,8 @@
 
 // List rows as a classic list box draws them: a fixed height whatever font the system
 // substitutes, text on one line from 2 pixels in, cut at the edge rather than elided, and no
-// sideways scrolling. With tab stops set, tabs move to those stops.
+// sideways scrolling. With tab stops set, tabs move to those stops. A row's tooltip is plain
+// text, on one line wherever it fits (Plain_Tooltip).
 class Row_Delegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -20,6 +21,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
     void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
                const QModelIndex& Index) const override;
+    bool helpEvent(QHelpEvent* Event, QAbstractItemView* View, const QStyleOptionViewItem& Option,
+                   const QModelIndex& Index) override;
 
 private:
     int Row_Height_ = 16;

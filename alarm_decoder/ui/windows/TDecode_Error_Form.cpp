@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QTextDocument>
 
 namespace {
 constexpr Form_Design Design{96, 13};
@@ -105,8 +104,8 @@ void TDecode_Error_Form::Set_Flag_Meanings(int Word_Index, std::span<const std::
     for (int Row = 0; Row < List->count() && Row < static_cast<int>(Meanings.size()); ++Row) {
         const QString Meaning = QString::fromStdString(Meanings[static_cast<std::size_t>(Row)]);
         QListWidgetItem* Item = List->item(Row);
-        // A tooltip would take markup in the help file as such; a paragraph also wraps.
-        Item->setToolTip(Meaning.isEmpty() ? QString() : Qt::convertFromPlainText(Meaning));
+        // Plain text: the lists' delegate shows it as such (Plain_Tooltip).
+        Item->setToolTip(Meaning);
         Item->setData(Qt::AccessibleDescriptionRole, Meaning);
     }
 }
