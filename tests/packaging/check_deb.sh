@@ -36,11 +36,12 @@ desktop_key() { sed -n "s/^$1=//p" "$entry"; }
 check_files() {
     listing=$(dpkg-deb -c "$deb")
     files=$(awk '{print $6}' <<<"$listing")
-    wanted=(./usr/bin/alarm_decoder ./etc/alarm-decoder/HelpStr_01.txt
+    wanted=(./usr/bin/alarm_decoder ./usr/bin/alarm_decode ./etc/alarm-decoder/HelpStr_01.txt
         "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml"
         "./usr/share/icons/hicolor/scalable/apps/$id.svg"
-        ./usr/share/man/man1/alarm_decoder.1.gz
-        ./usr/share/doc/alarm-decoder/copyright ./usr/share/doc/alarm-decoder/changelog.gz)
+        ./usr/share/man/man1/alarm_decoder.1.gz ./usr/share/man/man1/alarm_decode.1.gz
+        ./usr/share/doc/alarm-decoder/copyright ./usr/share/doc/alarm-decoder/changelog.gz
+        ./usr/share/doc/alarm-decoder/examples/Controller.ini)
     for size in "${sizes[@]}"; do
         wanted+=("./usr/share/icons/hicolor/${size}x$size/apps/$id.png")
     done
@@ -50,10 +51,12 @@ check_files() {
     ! grep -i '\.xpm$' <<<"$files" || fail "the package still ships XPM pictures"
     ! grep '^\./usr/share/alarm-decoder/' <<<"$files" || fail "files left in the help file's old place"
     ! awk '$2 != "root/root"' <<<"$listing" | grep . || fail "files not owned by root/root"
-    ! awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--)$/ && $6 != "./usr/bin/alarm_decoder"' \
+    ! awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--)$/ && $6 !~ "^./usr/bin/alarm_decoder?$"' \
         <<<"$listing" | grep . || fail "files with unusual permissions"
-    grep -q '^-rwxr-xr-x .* ./usr/bin/alarm_decoder$' <<<"$listing" ||
-        fail "the program is not executable by all"
+    for program in alarm_decoder alarm_decode; do
+        grep -q "^-rwxr-xr-x .* ./usr/bin/$program\$" <<<"$listing" ||
+            fail "$program is not executable by all"
+    done
     # grep reads to the end: with pipefail, an early exit would fail tar on a closed pipe.
     dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -x ./md5sums >/dev/null || fail "no md5sums"
 }
@@ -72,7 +75,8 @@ check_conffiles() {
 
 check_depends() {
     depends=$(dpkg-deb -f "$deb" Depends)
-    for wanted in libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins fonts-dejavu-extra \
+    for wanted in libqt6widgets6 libqt6printsupport6 libqt6serialbus6 \
+        qt6-qpa-plugins fonts-dejavu-extra \
         fonts-liberation2; do
         grep -q "\b$wanted\b" <<<"$depends" || fail "Depends lacks $wanted: $depends"
     done
@@ -148,6 +152,13 @@ check_manual_page() {
         "/etc/alarm-decoder/HelpStr_01.txt" "upgrades keep the site's edit" \
         "Removing the package keeps the file; purging it removes it" "default printer"; do
         grep -qF -- "$wanted" <<<"$text" || fail "the manual page does not say '$wanted'"
+    done
+    manual_page alarm_decode.1
+    text=$(tr -s ' \n' '  ' <<<"$text")
+    for wanted in "alarm_decode - decode alarm words" "--watch" "CONTROLLER FILE" \
+        "Alarm_E_Register" "never a write" \
+        "/usr/share/doc/alarm-decoder/examples/Controller.ini"; do
+        grep -qF -- "$wanted" <<<"$text" || fail "alarm_decode(1) does not say '$wanted'"
     done
 }
 
