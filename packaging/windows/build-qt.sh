@@ -17,8 +17,9 @@ options=(
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
     -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF
     -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
-    # Modbus TCP needs sockets, no TLS.
-    -DFEATURE_network=ON -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF
+    # Modbus TCP needs sockets. TLS stays as Qt builds it on Windows (Schannel): Qt 6.4.2's
+    # TLS plugins do not compile without it, and nothing here links them.
+    -DFEATURE_network=ON -DFEATURE_openssl=OFF
     # Debian's tarball lacks the wintab headers.
     -DFEATURE_tabletevent=OFF
 )
