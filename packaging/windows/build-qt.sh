@@ -111,7 +111,8 @@ keep_provenance() { # name, source dir, build dir, Debian version, patch or ""
 import json, os, sys
 for path in sys.argv[1:]:
     try:
-        data = json.load(open(path, encoding="utf-8"))
+        # Some hold tabs inside their strings, which strict JSON refuses.
+        data = json.load(open(path, encoding="utf-8"), strict=False)
     except ValueError as error:
         sys.exit(f"{path}: {error}")
     for entry in data if isinstance(data, list) else [data]:
