@@ -1,5 +1,6 @@
 // What an active flag means, in the decode window: the help file's meaning on the flag line,
 // the help at that line, and the active flags copied with their meanings.
+#include "Plain_Tooltip.h"
 #include "Ui_Test_Support.h"
 
 #include <QAccessible>
@@ -41,7 +42,7 @@ struct Flag_Help : ::testing::Test, App_Fixture {
     // Rests the mouse on a flag line and waits up to five seconds for Expected to show as the
     // tooltip's plain text; gives what shows then.
     QString Hover(QListWidget* List, int Row, const QString& Expected) {
-        QTest::mouseMove(List->viewport(), List->visualItemRect(List->item(Row)).center());
+        Rest_On(List, Row);
         (void)QTest::qWaitFor([&] { return Shown_Tooltip() == Expected; }, 5000);
         return Shown_Tooltip();
     }
@@ -57,6 +58,12 @@ struct Flag_Help : ::testing::Test, App_Fixture {
             if (Top->objectName() == QStringLiteral("qtooltip_label") && Top->isVisible())
                 return Top;
         return nullptr;
+    }
+    // The mouse onto a flag line from outside the list: a move to where the mouse already is,
+    // as a test before may have left it, is no move, and brings no tooltip.
+    static void Rest_On(QListWidget* List, int Row) {
+        QTest::mouseMove(List->window(), QPoint(1, 1));
+        QTest::mouseMove(List->viewport(), List->visualItemRect(List->item(Row)).center());
     }
     static QString Description(QListWidget* List, int Row) {
         return List->item(Row)->data(Qt::AccessibleDescriptionRole).toString();
@@ -192,12 +199,20 @@ TEST_F(Flag_Help, CtrlCCopiesTheWordsActiveFlagsWithTheirMeanings) {
 // Tooltip boxes of a meaning: one line wherever it fits, a long one wrapped at a readable
 // measure of 60 average characters of the tooltip's font, never wider than the screen.
 struct Flag_Tooltip : Flag_Help {
+    // Read before a test's fixture enters its own folder: on Windows a path without a drive
+    // is taken on the current folder's drive.
+    static void SetUpTestSuite() {
+        QFile File(QStringLiteral(ALARM_SAMPLE_HELP_FILE));
+        if (File.open(QIODevice::ReadOnly))
+            Sample = File.readAll();
+    }
+    static inline QByteArray Sample;
     QFont Before = QToolTip::font();
     ~Flag_Tooltip() override { QToolTip::setFont(Before); }
     static int Width_Of(const QString& Line) {
         return QFontMetrics(QToolTip::font()).horizontalAdvance(Line);
     }
-    static int Measure() { return 60 * QFontMetrics(QToolTip::font()).averageCharWidth(); }
+    static int Measure() { return 60 * Average_Character_Width(QToolTip::font()); }
     // A meaning of Words words, with markup among them, as a long help line might give.
     static QString Long_Meaning(int Words) {
         const QStringList Pool{"pressure", "<b>relief</b>", "valve",    "&amp;", "opened",
@@ -212,7 +227,7 @@ struct Flag_Tooltip : Flag_Help {
         Write_Help("Help\r\nE001: " + Meaning.toStdString() + "\r\n");
         Decode("1", "0");
         QListWidget* Low = List("Error_Box_low");
-        QTest::mouseMove(Low->viewport(), Low->visualItemRect(Low->item(0)).center());
+        Rest_On(Low, 0);
         const auto Unspaced = [](QString Text) { return Text.remove(QLatin1Char(' ')); };
         (void)QTest::qWaitFor(
             [&] { return Unspaced(Shown_Lines().join(QString())) == Unspaced(Meaning); }, 5000);
@@ -221,9 +236,8 @@ struct Flag_Tooltip : Flag_Help {
 };
 
 TEST_F(Flag_Tooltip, TheSamplesMeaningShowsOnOneLine) {
-    QFile Sample(QStringLiteral(ALARM_SAMPLE_HELP_FILE));
-    ASSERT_TRUE(Sample.open(QIODevice::ReadOnly));
-    Write_Help(Sample.readAll().toStdString());
+    ASSERT_FALSE(Sample.isEmpty());
+    Write_Help(Sample.toStdString());
     Decode("1", "0");
     QListWidget* Low = List("Error_Box_low");
     ASSERT_EQ(Hover(Low, 0, "Example - mains supply lost"), "Example - mains supply lost");
@@ -249,7 +263,7 @@ TEST_F(Flag_Tooltip, ALongMeaningWrapsAtTheMeasureAndShowsMarkupAsItIs) {
     }
     QWidget* Box = Tip_Box();
     ASSERT_NE(Box, nullptr);
-    EXPECT_LT(Box->width(), Measure() + 4 * QFontMetrics(QToolTip::font()).averageCharWidth());
+    EXPECT_LT(Box->width(), Measure() + 4 * Average_Character_Width(QToolTip::font()));
     EXPECT_LT(Box->height(), (Lines.size() + 1) * QFontMetrics(QToolTip::font()).lineSpacing())
         << "no line wrapped again by the box";
 }

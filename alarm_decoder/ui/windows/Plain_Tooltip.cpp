@@ -35,13 +35,18 @@ QString Plain_Tooltip(const QString& Plain, const QFont& Font, int Width) {
            QStringLiteral("</p>");
 }
 
+int Average_Character_Width(const QFont& Font) {
+    const QString Alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    const int Width = QFontMetrics(Font).horizontalAdvance(Alphabet);
+    return std::max(1, static_cast<int>((Width + Alphabet.size() - 1) / Alphabet.size()));
+}
+
 int Tooltip_Width(const QFont& Font, const QScreen& Screen) {
     // A tooltip's box keeps a margin of its frame's width and a pixel on each side, and rounds
     // its text's width up; a character's room covers that.
-    const QFontMetrics Metrics(Font);
+    const int Character = Average_Character_Width(Font);
     const int Frame =
         2 * (1 + QApplication::style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth)) +
-        Metrics.averageCharWidth();
-    return std::min(Measure_Characters * Metrics.averageCharWidth(),
-                    Screen.availableGeometry().width() - Frame);
+        Character;
+    return std::min(Measure_Characters * Character, Screen.availableGeometry().width() - Frame);
 }
