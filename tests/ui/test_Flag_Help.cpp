@@ -269,8 +269,10 @@ TEST_F(Flag_Tooltip, ALongMeaningWrapsAtTheMeasureAndShowsMarkupAsItIs) {
 }
 
 TEST_F(Flag_Tooltip, OnASmallScreenTheMeasureNarrowsToIt) {
-    // A large tooltip font makes 60 characters wider than the screen.
-    QFont Large = QToolTip::font();
+    // A large tooltip font makes 60 characters wider than the screen. The window's font: it
+    // scales, where the tooltip's may be a bitmap font of one size (Courier, offscreen on
+    // Windows).
+    QFont Large = Form().font();
     Large.setPixelSize(48);
     QToolTip::setFont(Large);
     const QRect Screen = Form().screen()->availableGeometry();
@@ -287,6 +289,34 @@ TEST_F(Flag_Tooltip, OnASmallScreenTheMeasureNarrowsToIt) {
     ASSERT_NE(Box, nullptr);
     EXPECT_TRUE(Screen.contains(Box->geometry()))
         << ::testing::PrintToString(Box->geometry()) << " on " << ::testing::PrintToString(Screen);
+}
+
+TEST(Plain_Tooltip, BreaksAtBlanksOnlyAndInsideAWordOnlyWhereItIsWiderThanALine) {
+    const QFont Font = QToolTip::font();
+    const QFontMetrics Metrics(Font);
+    const auto Html = [](QStringList Lines) {
+        for (QString& Line : Lines)
+            Line = Line.toHtmlEscaped();
+        return "<p style=\"white-space:pre\">" + Lines.join("<br>") + "</p>";
+    };
+    const int Word = Metrics.horizontalAdvance("path/to/file");
+    // Room for the word, not for the blank and "xx" before it: a break after a '/' would fill
+    // the first line better, but breaks the help file's word.
+    EXPECT_EQ(Plain_Tooltip("xx path/to/file", Font, Word), Html({"xx", "path/to/file"}));
+    EXPECT_EQ(Plain_Tooltip("12-24 V low", Font, Metrics.horizontalAdvance("12-24 V")),
+              Html({"12-24 V", "low"}));
+    // Blanks inside a line stay as written, those at a break go.
+    EXPECT_EQ(Plain_Tooltip("a  b", Font, 1000), Html({"a  b"}));
+    EXPECT_EQ(Plain_Tooltip("a  bb", Font, Metrics.horizontalAdvance("bb")), Html({"a", "bb"}));
+    // A word wider than a line goes on in the next, broken between characters.
+    const QString Long(30, QLatin1Char('w'));
+    const QString Tooltip = Plain_Tooltip("x " + Long, Font, Metrics.horizontalAdvance(Long) / 3);
+    const QString Start = Html({}).chopped(4);
+    ASSERT_TRUE(Tooltip.startsWith(Start) && Tooltip.endsWith("</p>")) << Tooltip.toStdString();
+    const QStringList Lines = Tooltip.mid(Start.size()).chopped(4).split("<br>");
+    EXPECT_EQ(Lines.value(0), "x");
+    EXPECT_EQ(Lines.mid(1).join(QString()), Long);
+    EXPECT_GE(Lines.size(), 4);
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
-#include <QTextLayout>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -13,23 +14,51 @@ namespace {
 constexpr int Measure_Characters = 60;
 } // namespace
 
-QString Plain_Tooltip(const QString& Plain, const QFont& Font, int Width) {
-    QTextLayout Layout(Plain, Font);
-    QTextOption Option;
-    Option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Layout.setTextOption(Option);
-    QStringList Lines;
-    Layout.beginLayout();
-    for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine()) {
-        Line.setLineWidth(std::max(Width, 1));
-        QString Text = Plain.mid(Line.textStart(), Line.textLength());
-        // The blanks a line is broken at would only widen the box.
-        if (Line.textStart() + Line.textLength() < Plain.size())
-            while (!Text.isEmpty() && Text.back().isSpace())
-                Text.chop(1);
-        Lines.append(Text.toHtmlEscaped());
+namespace {
+// Splits Word, wider than Width on its own, into pieces that fit, whole characters each; the
+// last piece is left in Word.
+void Break_Word(QString& Word, const QFontMetrics& Metrics, int Width, QStringList& Lines) {
+    QTextBoundaryFinder Characters(QTextBoundaryFinder::Grapheme, Word);
+    qsizetype Start = 0;
+    qsizetype Fitting = 0;
+    for (qsizetype End = Characters.toNextBoundary(); End > 0; End = Characters.toNextBoundary()) {
+        if (Fitting > Start && Metrics.horizontalAdvance(Word.mid(Start, End - Start)) > Width) {
+            Lines.append(Word.mid(Start, Fitting - Start));
+            Start = Fitting;
+        }
+        Fitting = End;
     }
-    Layout.endLayout();
+    Word = Word.mid(Start);
+}
+} // namespace
+
+QString Plain_Tooltip(const QString& Plain, const QFont& Font, int Width) {
+    // Broken at blanks only, filling each line as far as it goes: Qt's line breaking would
+    // also break after a '/' or a '-', inside what the help file wrote as one word.
+    const QFontMetrics Metrics(Font);
+    static const QRegularExpression Words(QStringLiteral("( *)([^ ]+|$)"));
+    QStringList Lines;
+    QString Line;
+    for (auto Match = Words.globalMatch(Plain); Match.hasNext();) {
+        const auto Next = Match.next();
+        QString Word = Next.captured(2);
+        if (Word.isEmpty())
+            break; // blanks at the end
+        // Blanks where a line was broken are dropped, others kept as written.
+        const QString Blanks = Line.isEmpty() && !Lines.isEmpty() ? QString() : Next.captured(1);
+        if (Metrics.horizontalAdvance(Line + Blanks + Word) <= Width) {
+            Line += Blanks + Word;
+            continue;
+        }
+        if (!Line.isEmpty())
+            Lines.append(Line);
+        if (Metrics.horizontalAdvance(Word) > Width)
+            Break_Word(Word, Metrics, Width, Lines);
+        Line = Word;
+    }
+    Lines.append(Line);
+    for (QString& Each : Lines)
+        Each = Each.toHtmlEscaped();
     // Pre-formatted: the label neither wraps these lines again nor joins blanks.
     return QStringLiteral("<p style=\"white-space:pre\">") + Lines.join(QStringLiteral("<br>")) +
            QStringLiteral("</p>");
@@ -46,7 +75,6 @@ int Tooltip_Width(const QFont& Font, const QScreen& Screen) {
     // its text's width up; a character's room covers that.
     const int Character = Average_Character_Width(Font);
     const int Frame =
-        2 * (1 + QApplication::style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth)) +
-        Character;
+        2 * (1 + QApplication::style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth)) + Character;
     return std::min(Measure_Characters * Character, Screen.availableGeometry().width() - Frame);
 }
