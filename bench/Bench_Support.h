@@ -33,6 +33,3 @@ bool Long_Session_Within_Limits();
 // once it is painted; in such a child this runs it and gives its exit status.
 std::optional<int> Run_Start_Up_Child(int Argc, char** Argv);
 void Register_Start_Up_Benchmarks(const char* Self);
-
-// Reads from a Modbus server on loopback; not among the limits, it needs a server process.
-void Register_Controller_Benchmarks();

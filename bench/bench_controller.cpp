@@ -1,9 +1,9 @@
 // One read of both alarm words from a Modbus server on loopback (pymodbus): the first, which
 // connects, and the following ones over the open connection, as --watch makes them.
-#include "Bench_Support.h"
 #include "Controller_Reader.h"
 #include "Modbus_Server.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <benchmark/benchmark.h>
 
@@ -56,7 +56,9 @@ void Controller_Read(benchmark::State& State, bool Connect_Each) {
 
 } // namespace
 
-void Register_Controller_Benchmarks() {
+// A read is an event loop's work: the benchmark runs in one.
+int main(int argc, char** argv) {
+    QCoreApplication App(argc, argv);
     for (const bool Connect_Each : {false, true})
         benchmark::RegisterBenchmark(Connect_Each ? "Controller_Read/connecting"
                                                   : "Controller_Read/connected",
@@ -64,4 +66,8 @@ void Register_Controller_Benchmarks() {
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -63,10 +63,8 @@ int main(int argc, char** argv) {
         return *Child_Status;
 
     const bool Check = argc > 1 && std::strcmp(argv[1], "--check-limits") == 0;
-    if (!Check) {
+    if (!Check)
         Register_Start_Up_Benchmarks(argv[0]);
-        Register_Controller_Benchmarks();
-    }
 
     QApplication App(argc, argv);
     Prepare_Application(App, QStringLiteral("Alarm"));

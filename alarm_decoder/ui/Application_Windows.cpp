@@ -47,7 +47,14 @@ void Prepare_Application(QApplication& App, const QString& Title) {
     QGuiApplication::setDesktopFileName(QStringLiteral(ALARM_DECODER_APP_ID));
 }
 
-Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printer)
+QString Terminal_Program_Path() {
+    const QFileInfo Self(QCoreApplication::applicationFilePath());
+    const QString Suffix = Self.suffix().isEmpty() ? QString() : u'.' + Self.suffix();
+    return Self.dir().filePath(QStringLiteral("alarm_decode") + Suffix);
+}
+
+Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printer,
+                                         const QString& Controller_Reader)
     : Frame(Title), Decode_Error_Form(Frame, Decoder), AboutBox(Decode_Error_Form),
       Help_Form(Decode_Error_Form, Frame, Help_Lines, Printer),
       Start_Dir(QDir::toNativeSeparators(QDir::currentPath())) {
@@ -55,7 +62,8 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
     const QString Controller_File =
         Start_Dir + QDir::separator() + QStringLiteral("Controller.ini");
     if (QFileInfo(Controller_File).isFile()) {
-        Controller = std::make_unique<Controller_Read_Request>(Controller_File);
+        Controller = std::make_unique<Controller_Read_Request>(Controller_File, Controller_Reader,
+                                                               Start_Dir);
         Decode_Error_Form.Attach_Controller(*Controller);
     }
 }

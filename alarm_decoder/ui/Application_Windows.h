@@ -14,6 +14,9 @@ class QIcon;
 // The program's icon with every size that the build rendered from its one picture.
 QIcon Application_Icon();
 
+// The terminal program installed beside this one: alarm_decode, with this program's suffix.
+QString Terminal_Program_Path();
+
 // Gives the whole application the classic control look, the font substitutes and its title.
 void Prepare_Application(QApplication& App, const QString& Title);
 
@@ -22,7 +25,9 @@ void Prepare_Application(QApplication& App, const QString& Title);
 // directory is recorded.
 class Application_Windows {
 public:
-    Application_Windows(const QString& Title, Page_Sink& Printer);
+    // Controller_Reader: the terminal program that reads a controller for the window.
+    Application_Windows(const QString& Title, Page_Sink& Printer,
+                        const QString& Controller_Reader = Terminal_Program_Path());
 
     App_Frame Frame;
     Error_Decoder Decoder;
@@ -31,8 +36,7 @@ public:
     TAboutBox AboutBox;
     THelp_Form Help_Form;
     const QString Start_Dir;
-    // Only where the start folder holds a controller file; nothing of Modbus is set up before
-    // the first read.
+    // Only where the start folder holds a controller file.
     std::unique_ptr<Controller_Read_Request> Controller;
 };
 

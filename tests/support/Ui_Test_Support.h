@@ -94,7 +94,8 @@ template <class Sink> struct Basic_App_Fixture {
     Sink Printer;
     QString Previous_Dir = QDir::currentPath();
     bool Entered = Enter();
-    Application_Windows App{QStringLiteral("Alarm"), Printer};
+    // The build's own terminal program reads a controller for the window.
+    Application_Windows App{QStringLiteral("Alarm"), Printer, QStringLiteral(ALARM_DECODE_PROGRAM)};
 
     ~Basic_App_Fixture() { QDir::setCurrent(Previous_Dir); }
     bool Enter() { return QDir::setCurrent(QString::fromStdString(Dir.Path().string())); }

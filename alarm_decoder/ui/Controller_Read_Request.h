@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Flag_Changes.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+// One read of both alarm words on request, from the controller that a site's controller file
+// names. The terminal program makes the read, as a child process: the window itself loads
+// nothing of Modbus, serial lines or networks, and starts as fast as without it. The file is
+// read anew at each request, so an edit counts at the next.
+class Controller_Read_Request : public QObject {
+    Q_OBJECT
+
+public:
+    // Reader is the terminal program (alarm_decode), run in Working_Dir.
+    Controller_Read_Request(QString File_Path, QString Reader, QString Working_Dir);
+    ~Controller_Read_Request() override;
+
+    bool Pending() const { return Process_ && Process_->state() != QProcess::NotRunning; }
+
+    // Starts a read; nothing while one is pending.
+    void Start();
+
+Q_SIGNALS:
+    void Words_Read(Alarm_Words Words);
+    // The whole message for the user: the file and key at fault, or where and why a read failed.
+    void Failed(QString Message);
+
+private:
+    void Finished(int Exit_Code, QProcess::ExitStatus Status);
+    void Failed_To_Start(QProcess::ProcessError Error);
+
+    QString File_Path_;
+    QString Reader_;
+    QString Working_Dir_;
+    std::unique_ptr<QProcess> Process_;
+    QTimer Watchdog_;
+};
