@@ -50,6 +50,11 @@ if(ALARM_DECODER_BUILD_UI)
         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/controller/test_alarm_decode.py
                 $<TARGET_FILE:alarm_decode>)
     set_tests_properties(alarm_decode PROPERTIES TIMEOUT 900)
+    # The window's Read from Controller, through the terminal program beside it.
+    add_test(NAME read_controller
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/read_controller.sh $<TARGET_FILE:alarm_decoder>
+                $<TARGET_FILE:alarm_decode>)
+    set_tests_properties(read_controller PROPERTIES TIMEOUT 300)
 
     add_test(NAME end_to_end
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/end_to_end.sh $<TARGET_FILE:alarm_decoder>
