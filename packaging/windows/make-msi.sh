@@ -17,9 +17,15 @@ output=$(cd "$(dirname "$output")" && pwd)/$(basename "$output")
 icon=$(realpath --relative-to="$stage" "$icon")
 actions=$(realpath --relative-to="$stage" "$actions")
 cd "$stage"
+# The Licences folder holds what the build's notices.py found: its files, whatever they are,
+# go in as one component each (a GUID from each path), in the group the feature names.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+find ./Licences -type f | sort | wixl-heat --directory-ref INSTALLFOLDER \
+    --component-group Licences --var var.Stage -p ./ --win64 >"$scratch/licences.wxs"
 # -a x64: without it the package is marked for 32-bit Intel.
 wixl -a x64 -D Version="$version" -D ProductCode="{$product_code}" -D Icon="$icon" \
-    -D Actions="$actions" -o "$output" "$wxs"
+    -D Actions="$actions" -D Stage=. -D Win64=yes -o "$output" "$wxs" "$scratch/licences.wxs"
 
 # What wixl cannot say (alarm-decoder.wxs tells why): the site's help file is installed only
 # while the site has none of its own, then always (a version wins over a file without one), and

@@ -83,6 +83,13 @@ if(ALARM_DECODER_BUILD_UI)
     set_tests_properties(windows_msi_install windows_msi_help_file PROPERTIES
         RESOURCE_LOCK alarm_decoder_msi)
 
+    # The licences and notices in the zip and the MSI against what the Qt build compiled, and
+    # their writer against a small build's kept sources, changed so that a part would go out
+    # without its notice.
+    add_test(NAME windows_notices
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/packaged_notices.py ${CMAKE_BINARY_DIR}
+                ${QT6_INSTALL_PREFIX}/share/provenance)
+    add_test(NAME windows_notices_fixture COMMAND ${CMAKE_CURRENT_LIST_DIR}/notices.sh)
 
     # The same program with Windows' display scale at 150 %: it switches the prefix's
     # resolution while it runs, so nothing else runs beside it.

@@ -49,14 +49,18 @@ check "installs into Program Files\\Alarm Decoder" "INSTALLFOLDER	ProgramFiles64
     "$(table "$msi" Directory | grep '^INSTALLFOLDER')"
 check "the site's help file into ProgramData\\Alarm Decoder" "HELPFOLDER	CommonAppDataFolder	Alarm Decoder" \
     "$(table "$msi" Directory | grep '^HELPFOLDER')"
-# Every component 64-bit, with its file as key path where it has one.
+# Every component 64-bit; the program's own with their files as key paths. The Licences
+# folder's (as many as notices.py wrote files) too.
 check "components: 64-bit, conditions, key paths" "HelpFile|256|NOT HelpEdited|HelpStr_01.txt|
 HelpFolder|256|||
 HelpSample|256||Sample_HelpStr_01.txt|
 Licence|256||Licence.txt|
 Program|256||alarm_decoder.exe|
 ReadMe|256||Read_Me.txt|" \
-    "$(table "$msi" Component | awk -F'\t' -v OFS='|' '$1 != "RememberFolder" { print $1, $4, $5, $6 "|" }' | sort)"
+    "$(table "$msi" Component | awk -F'\t' -v OFS='|' '$1 !~ /^(RememberFolder|cmp)/ { print $1, $4, $5, $6 "|" }' | sort)"
+licence_files=$(cd "$stage/Licences" && ls | wc -l)
+check "one component for each file of Licences" "$licence_files" \
+    "$(table "$msi" Component | awk -F'\t' '$1 ~ /^cmp/ && $4 == 256' | wc -l)"
 # Unmanaged: installed, never removed with its component (alarm-decoder.wxs).
 check "the site's help file's component has no component code" "" \
     "$(table "$msi" Component | awk -F'\t' '$1 == "HelpFile" { print $2 }')"
