@@ -78,8 +78,9 @@ check "the program starts from the shortcut" yes "$([ -n "$main" ] && echo yes |
 if [ -n "$main" ]; then
     activate "$main"
     key alt+h o
-    check "Help shows the site's help file" yes \
-        "$([ -n "$(window "^Plant 7 - alarm meanings\$" 15)" ] && echo yes || echo no)"
+    help=$(window "^Plant 7 - alarm meanings\$" 15)
+    check "Help shows the site's help file" yes "$([ -n "$help" ] && echo yes || echo no)"
+    shot msi_site_help
     check_file_exit "$main"
 fi
 # A program still running would keep its files from being removed.
