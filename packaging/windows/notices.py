@@ -101,6 +101,14 @@ class Package:
         fields = read_fields(os.path.join(folder, "source.txt"))
         self.version = fields.get("version", "")
         self.patch = fields.get("patch", "")
+        # build-qt.sh's word when it built from the upstream tarball alone, without Debian's
+        # packaging: "<package> <version>: <why>".
+        note = os.path.join(folder, "source-note.txt")
+        self.note = ""
+        if os.path.isfile(note):
+            with open(note, encoding="utf-8") as file:
+                text = file.read().strip()
+            self.note = text.partition(": ")[2] or text
         with open(os.path.join(folder, "files-read.txt"), encoding="utf-8") as file:
             self.files_read = [line.rstrip("\n") for line in file if line.strip()]
         self.source = os.path.join(folder, "source")
@@ -225,13 +233,15 @@ def write_sources(packages, out):
     lines = []
     for package in packages:
         line = f"  {package.name} {package.version}"
+        if package.note:
+            line += f", its upstream tarball only ({package.note})"
         if package.patch:
             patch = os.path.join(package.folder, package.patch)
             if not os.path.isfile(patch):
                 raise Failure(f"{package.name}: the patch {package.patch} is not kept")
             shutil.copy(patch, os.path.join(out, package.patch))
             line += f", with {package.patch} (in this folder)"
-        lines.append(line + "\n")
+        lines.append(paragraph(line, "  ", "    "))
     lines.append(paragraph(f'On Debian "apt-get source {packages[0].name}={packages[0].version}" '
                            "(and so on) fetches them; Debian's archive of every version keeps "
                            "them at"))
@@ -292,7 +302,7 @@ def main():
             "with the copyright files of the Debian packages they come from:", "", "  ")] + runtime
     overview += ["\nThe Qt source\n", paragraph(
         'This Qt was built from these Debian source packages, as "apt-get source" unpacks '
-        "them:")] + sources
+        "them, except where a line says otherwise:")] + sources
     overview += ["\nRelinking with a changed Qt\n", paragraph(
         f"Alarm Decoder's own source is available under its licence at "
         f"{arguments.source_home}; it holds all it takes to build these programs against a "

@@ -38,9 +38,11 @@ check "Qt's LGPL-3.0 and GPL-3.0" "LGPL-3.0 text of the fixture|GPL-3.0 text of 
     "$(tr -d '\r' <"$out/LGPL-3.0.txt")|$(tr -d '\r' <"$out/GPL-3.0.txt")"
 check "the patch beside them" yes \
     "$(cmp -s "$out/qt6-base-no-opengl.patch" "$here/notices_fixture/qt6-base/qt6-base-no-opengl.patch" && echo yes)"
-readme=$(tr -d '\r' <"$out/Read_Me.txt")
+# Its lines joined: the read-me wraps them.
+readme=$(tr -d '\r' <"$out/Read_Me.txt" | tr '\n' ' ' | tr -s ' ')
 for text in "qt6-base 6.4.2+dfsg-10, with qt6-base-no-opengl.patch (in this folder)" \
-    "qt6-serialport 6.4.2-1" "alarm_decoder.exe: Alarm Decoder, under the licence in ..\\Licence.txt"; do
+    "qt6-serialport 6.4.2-1, its upstream tarball only (Debian's packaging left out, its tarball not being available)" \
+    "alarm_decoder.exe: Alarm Decoder, under the licence in ..\\Licence.txt"; do
     check "the read-me names: $text" yes "$(grep -qF -- "$text" <<<"$readme" && echo yes)"
 done
 check "read as Notepad reads it" yes "$(grep -q $'\r$' "$out/Read_Me.txt" && echo yes)"

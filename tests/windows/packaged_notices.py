@@ -107,8 +107,11 @@ def read_back(build, provenance, version, scratch):
         for name in packages:
             fields = dict(line.split("=", 1) for line in text(
                 os.path.join(provenance, name, "source.txt")).splitlines())
-            check(f"{kind}: the read-me names {name} {fields['version']}", True,
-                  f"  {name} {fields['version']}" in readme)
+            said = f"{name} {fields['version']}"
+            note = os.path.join(provenance, name, "source-note.txt")
+            if os.path.isfile(note):
+                said += ", its upstream tarball only"
+            check(f"{kind}: the read-me names {said}", True, f"  {said}" in readme)
             if fields.get("patch"):
                 check(f"{kind}: {fields['patch']}, the patch", text(
                     os.path.join(provenance, name, fields["patch"])),
