@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the MSI with wixl from alarm-decoder.wxs and an installed copy of the program
-# (pack.sh makes it; the tests build one of a higher version from the same copy).
-# Usage: make-msi.sh STAGE_DIR VERSION ICON OUTPUT.msi
+# (pack.sh makes it; the tests build one of a higher version from the same copy). ACTIONS is
+# the installer's custom action, a DLL the build makes (Help_File_State.cpp).
+# Usage: make-msi.sh STAGE_DIR VERSION ICON ACTIONS OUTPUT.msi
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-stage=$1 version=$2 icon=$3 output=$4
+stage=$1 version=$2 icon=$3 actions=$4 output=$5
 wxs=$here/alarm-decoder.wxs
 upgrade_code=$(sed -n 's/.*UpgradeCode="{\([^"}]*\)}".*/\1/p' "$wxs")
 # One product code per version, derived from it: a package rebuilt at the same version is the
@@ -14,7 +15,23 @@ product_code=$(python3 -c 'import sys, uuid
 print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' "$upgrade_code" "$version")
 output=$(cd "$(dirname "$output")" && pwd)/$(basename "$output")
 icon=$(realpath --relative-to="$stage" "$icon")
-# -a x64: without it the package is marked for 32-bit Intel.
+actions=$(realpath --relative-to="$stage" "$actions")
 cd "$stage"
+# The Licences folder holds what the build's notices.py found: its files, whatever they are,
+# go in as one component each (a GUID from each path), in the group the feature names.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+find ./Licences -type f | sort | wixl-heat --directory-ref INSTALLFOLDER \
+    --component-group Licences --var var.Stage -p ./ --win64 >"$scratch/licences.wxs"
+# -a x64: without it the package is marked for 32-bit Intel.
 wixl -a x64 -D Version="$version" -D ProductCode="{$product_code}" -D Icon="$icon" \
-    -o "$output" "$wxs"
+    -D Actions="$actions" -D Stage=. -D Win64=yes -o "$output" "$wxs" "$scratch/licences.wxs"
+
+# What wixl cannot say (alarm-decoder.wxs tells why): the site's help file is installed only
+# while the site has none of its own, then always (a version wins over a file without one), and
+# removed at uninstall only while it is the sample.
+msibuild "$output" \
+    -q "UPDATE \`Component\` SET \`Condition\` = 'NOT HelpEdited' WHERE \`Component\` = 'HelpFile'" \
+    -q "UPDATE \`File\` SET \`Version\` = '65535.0.0.0' WHERE \`File\` = 'HelpStr_01.txt'" \
+    -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`)
+        VALUES ('UneditedHelpFile', 'HelpFolder', 'HelpStr_01.txt', 'UneditedHelpFolder', 2)"

@@ -67,17 +67,29 @@ if(ALARM_DECODER_BUILD_UI)
 
     # What Windows users install: the program's resources, and the zip and the MSI that
     # packaging/windows/pack.sh makes after the build (script/windows runs it), read back on
-    # Linux, signed with a throwaway certificate, and installed, upgraded and removed under Wine.
-    # The changelog's version is the project's (packaging/windows checks it).
+    # Linux, signed with a throwaway certificate, and installed, upgraded and removed under Wine,
+    # an edited help file with them. The changelog's version is the project's
+    # (packaging/windows checks it).
     add_test(NAME windows_exe_resources
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/exe_resources.py $<TARGET_FILE:alarm_decoder>
                 ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/packaging/windows/alarm_decoder.ico)
-    foreach(name IN ITEMS msi_tables signing msi_install)
+    foreach(name IN ITEMS msi_tables signing msi_install msi_help_file)
         add_test(NAME windows_${name}
             COMMAND ${CMAKE_CURRENT_LIST_DIR}/${name}.sh ${CMAKE_BINARY_DIR})
     endforeach()
     set_tests_properties(windows_exe_resources windows_msi_tables windows_signing
-        windows_msi_install PROPERTIES TIMEOUT 600)
+        windows_msi_install windows_msi_help_file PROPERTIES TIMEOUT 600)
+    # Both install the one product into the one Wine prefix.
+    set_tests_properties(windows_msi_install windows_msi_help_file PROPERTIES
+        RESOURCE_LOCK alarm_decoder_msi)
+
+    # The licences and notices in the zip and the MSI against what the Qt build compiled, and
+    # their writer against a small build's kept sources, changed so that a part would go out
+    # without its notice.
+    add_test(NAME windows_notices
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/packaged_notices.py ${CMAKE_BINARY_DIR}
+                ${QT6_INSTALL_PREFIX}/share/provenance)
+    add_test(NAME windows_notices_fixture COMMAND ${CMAKE_CURRENT_LIST_DIR}/notices.sh)
 
     # The same program with Windows' display scale at 150 %: it switches the prefix's
     # resolution while it runs, so nothing else runs beside it.

@@ -1,72 +1,19 @@
 #!/usr/bin/env bash
 # Installs, upgrades and removes the MSI under Wine (DISPLAY and WINEPREFIX set up by
 # script/windows-test) as an IT department would, silently with msiexec, and starts the program
-# as the Start-menu shortcut starts it. Checks the installed files, the shortcut, the
-# Add/Remove Programs entry, the help file shown, File, Exit; that a higher version replaces the
-# installed one and the older one then refuses; and that uninstalling leaves Program Files,
-# the Start menu and the registry's product entries as they were. One line per check, then
-# "windows_msi_install: N passed, M failed".
+# as the Start-menu shortcut starts it. Checks the installed files, the site's help file in
+# ProgramData, the shortcut, the Add/Remove Programs entry, the help file shown, File, Exit;
+# that a higher version replaces the installed one and the older one then refuses; and that
+# uninstalling leaves Program Files, ProgramData, the Start menu and the registry's product
+# entries as they were. What becomes of an edited help file: msi_help_file.sh. One line per
+# check, then "windows_msi_install: N passed, M failed".
 # Usage: msi_install.sh BUILD_DIR (packaged by packaging/windows/pack.sh, as script/windows does)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/checks.sh" windows_msi_install
 . "$here/packaged.sh" "$1"
-: "${DISPLAY:?needs an X display}" "${WINEPREFIX:?needs a Wine prefix}"
-# Wine would write menu entries for the shortcut into the real home's desktop menu.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe="
-scratch=$(mktemp -d)
-drive_c=$WINEPREFIX/drive_c
-folder="$drive_c/Program Files/Alarm Decoder"
-uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-product_codes=()
-app=
+. "$here/msi_session.sh"
 
-wine() { ALARM_WINE_TIMEOUT=${timeout:-120} "$here/wine_run.sh" "$@"; }
-# Wine's drives: Z: is the root, C: the prefix's drive_c.
-windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
-unix_path() { local path=${1//\\//}; echo "$drive_c/${path#[Cc]:/}"; }
-msiexec() { # log name, msiexec arguments: logged, silent unless told; prints the exit code
-    local ui=/qn
-    [[ " ${*:2} " == *" /qb "* ]] && ui=
-    timeout=300 wine msiexec "${@:2}" $ui /l*v "$(windows_path "$scratch/$1.log")" >/dev/null 2>&1
-    echo $?
-}
-product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null
-    # Whatever a failed step left installed goes, so later tests see the prefix as it was.
-    for code in "${product_codes[@]}"; do
-        timeout=300 wine msiexec /x "$code" /qn >/dev/null 2>&1
-    done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-# Many short Wine starts follow: the server stays up between them (script/windows-test stops it).
-wineserver=/usr/lib/wine/wineserver
-[ -x "$wineserver" ] || wineserver=wineserver
-"$wineserver" -p60
-
-# Every value under the keys, one "key|name|type|data" line each; one Wine start for all.
-registry() { # key...
-    local command= key
-    for key in "$@"; do command+="reg query $key /s & "; done
-    wine cmd /c "${command% & }" 2>/dev/null | tr -d '\r' |
-        awk -F '    ' -v OFS='|' '/^HKEY/ { key = $0; next } NF >= 3 && $1 == "" { print key, $2, $3, $4 }'
-}
-# Everything an install touches and an uninstall must restore: the folders and files, and
-# every registry value with its key. Windows Installer's own folder and the empty keys it
-# files products under exist on every Windows; a fresh Wine prefix makes them at the first
-# install, so they count by what they hold.
-state() {
-    (cd "$drive_c" && find "Program Files" "Program Files (x86)" ProgramData \
-        users/*/AppData/Roaming/Microsoft/Windows/"Start Menu" &&
-        find windows/Installer -mindepth 1 2>/dev/null) | sort
-    registry "$uninstall" 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall' \
-        'HKLM\Software\Classes\Installer' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UserData' \
-        'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UpgradeCodes' \
-        'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\Folders' \
-        'HKCU\Software\Microsoft\Installer' 'HKLM\Software\Alarm Decoder'
-}
 # The Add/Remove Programs entries named Alarm Decoder: "product code|version|publisher" each.
 entries() {
     registry "$uninstall" | awk -F '|' '
@@ -77,21 +24,23 @@ entries() {
 value() { # registry lines, key, name
     awk -F '|' -v key="$2" -v name="$3" 'toupper($1) == toupper(key) && $2 == name { print $4 }' <<<"$1"
 }
-shortcuts() {
-    find "$drive_c/ProgramData/Microsoft/Windows/Start Menu" \
-        "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu" -name '*.lnk' 2>/dev/null
-}
 
 before=$(state)
 product_codes+=("$(product_code "$msi")")
 check "msiexec /i installs silently" 0 "$(msiexec install /i "$(windows_path "$msi")")"
 
-# The files, byte for byte the packaged ones, and nothing else.
-check "installed files" "HelpStr_01.txt Licence.txt Read_Me.txt alarm_decoder.exe" \
-    "$(ls "$folder" 2>/dev/null | sort | xargs)"
-for file in alarm_decoder.exe HelpStr_01.txt Read_Me.txt Licence.txt; do
-    check "$file is the packaged one" yes "$(cmp -s "$folder/$file" "$stage/$file" && echo yes)"
+# The files, byte for byte the packaged ones, and nothing else: the sample not beside the
+# program but in Sample, and as the site's help file in ProgramData.
+packaged=$(files_in "$stage" | tr ' ' '\n' | sed 's|^HelpStr_01.txt$|Sample/HelpStr_01.txt|' |
+    LC_ALL=C sort | xargs)
+check "installed files" "$packaged" "$(files_in "$folder")"
+for file in $(files_in "$stage"); do
+    installed=$folder/$file
+    [ "$file" = HelpStr_01.txt ] && installed=$folder/Sample/$file
+    check "$file is the packaged one" yes "$(cmp -s "$installed" "$stage/$file" && echo yes)"
 done
+check "the site's help file in ProgramData, the sample" "HelpStr_01.txt yes" \
+    "$(files_in "$(dirname "$site_help")") $(cmp -s "$site_help" "$stage/HelpStr_01.txt" && echo yes)"
 
 # One shortcut. Wine puts it in the user's Start menu even for a per-machine install; Windows
 # puts it in the one for all users.
@@ -99,9 +48,9 @@ links=$(shortcuts)
 check "one Start-menu shortcut, Alarm Decoder" "Alarm Decoder.lnk" "$(echo "$links" | sed 's|.*/||')"
 link=$(echo "$links" | head -n 1)
 echo "     shortcut: ${link#"$drive_c/"}"
-field() { "$here/read_lnk.py" "$link" 2>/dev/null | sed -n "s/^$1: //p"; }
 check "shortcut target" 'C:\Program Files\Alarm Decoder\alarm_decoder.exe' "$(field target)"
-check "shortcut working directory" 'C:\Program Files\Alarm Decoder' "$(field 'working directory' | sed 's/\\$//')"
+check "shortcut working directory, the help file's folder" 'C:\ProgramData\Alarm Decoder' \
+    "$(field 'working directory' | sed 's/\\$//')"
 icon_file=$(unix_path "$(field icon)")
 check "shortcut icon is the program's" yes "$(cmp -s "$icon_file" "$icon" && echo yes)"
 
@@ -134,12 +83,12 @@ check "the program starts from the shortcut" yes "$([ -n "$main" ] && echo yes |
 if [ -n "$main" ]; then
     activate "$main"
     key alt+h o
-    help=$(window "^$(head -n 1 "$folder/HelpStr_01.txt" | tr -d '\r')\$" 15)
-    check "Help shows the installed help file's caption" yes "$([ -n "$help" ] && echo yes || echo no)"
+    help=$(window "^$(head -n 1 "$site_help" | tr -d '\r')\$" 15)
+    check "Help shows the site's help file's caption" yes "$([ -n "$help" ] && echo yes || echo no)"
     if [ -n "$help" ]; then
         activate "$help"
         xdotool mousemove --window "$help" 40 14 click 1
-        check "and its first line" "$(sed -n 2p "$folder/HelpStr_01.txt" | tr -d '\r')" "$(copied)"
+        check "and its first line" "$(sed -n 2p "$site_help" | tr -d '\r')" "$(copied)"
     fi
     activate "$main"
     key alt+f e
@@ -154,13 +103,12 @@ app=
 # A higher version replaces the installed one; the older one then refuses to go over it.
 next=$(next_version "$version")
 next_msi=$scratch/alarm-decoder-$next-x64.msi
-"$here/../../packaging/windows/make-msi.sh" "$stage" "$next" "$icon" "$next_msi"
+make_msi "$stage" "$next" "$next_msi"
 product_codes+=("$(product_code "$next_msi")")
 check "version $next installs over $version" 0 "$(msiexec upgrade /i "$(windows_path "$next_msi")")"
 check "one entry, version $next" "${product_codes[1]}|$next|Alarm Decoder developers" "$(entries)"
 check "still one shortcut" 1 "$(shortcuts | wc -l)"
-check "the files still there" "HelpStr_01.txt Licence.txt Read_Me.txt alarm_decoder.exe" \
-    "$(ls "$folder" 2>/dev/null | sort | xargs)"
+check "the files still there" "$packaged" "$(files_in "$folder")"
 # Refused by the launch condition on the newer version found. Wine logs no message text, so
 # the dialog is shown as a user would see it (basic UI); its text is the MSI's (msi_tables.sh).
 msiexec downgrade /i "$(windows_path "$msi")" /qb >"$scratch/downgrade.code" &
@@ -178,24 +126,27 @@ check "the newer one stays" "${product_codes[1]}|$next|Alarm Decoder developers"
 # A package rebuilt at the same version is the same product, never a second entry: Windows
 # refuses it (1638, another version of this product is installed), Wine takes it as the
 # installed product.
-"$here/../../packaging/windows/make-msi.sh" "$stage" "$next" "$icon" "$scratch/rebuilt.msi"
+make_msi "$stage" "$next" "$scratch/rebuilt.msi"
 code=$(msiexec rebuilt /i "$(windows_path "$scratch/rebuilt.msi")")
 echo "     the same version rebuilt: msiexec exit code $code"
 check "the same version rebuilt: still one entry" "${product_codes[1]}|$next|Alarm Decoder developers" "$(entries)"
 
 check "msiexec /x removes it" 0 "$(msiexec remove /x "$(windows_path "$next_msi")")"
 after=$(state)
-check "Program Files, Start menu and product registry as before" "" \
+check "Program Files, ProgramData, Start menu and product registry as before" "" \
     "$(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
 
-# An administrator's own folder: the files and the shortcut's working directory go there.
+# An administrator's own folder: the program's files go there, the site's help file stays in
+# ProgramData, where the shortcut starts the program.
 own='C:\Tools\Alarm Decoder'
 check "installs into a folder of the administrator's choice" 0 \
     "$(msiexec own /i "$(windows_path "$msi")" "INSTALLFOLDER=$own\\")"
-check "the files there" "HelpStr_01.txt Licence.txt Read_Me.txt alarm_decoder.exe" \
-    "$(ls "$(unix_path "$own")" 2>/dev/null | sort | xargs)"
+check "the files there" "$packaged" "$(files_in "$(unix_path "$own")")"
 link=$(shortcuts | head -n 1)
-check "the shortcut starts it there" "$own" "$(field 'working directory' | sed 's/\\$//')"
+check "the shortcut starts it there" "$own\alarm_decoder.exe" "$(field target)"
+check "in the help file's folder" 'C:\ProgramData\Alarm Decoder' \
+    "$(field 'working directory' | sed 's/\\$//')"
 check "and removes it from there" 0 "$(msiexec own-remove /x "$(windows_path "$msi")")"
-check "the folder is gone" no "$([ -e "$(unix_path "$own")" ] && echo yes || echo no)"
+check "the folders are gone" no \
+    "$([ -e "$(unix_path "$own")" ] || [ -e "$site_help" ] && echo yes || echo no)"
 finish

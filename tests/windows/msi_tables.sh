@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Reads the MSI back on Linux with msitools, as Windows Installer will read it: the product's
 # properties, the fixed UpgradeCode, the product code a rebuild and a new version get, the
-# shortcut, the Add/Remove Programs icon, the files it holds, its platform. One line per check,
-# then "windows_msi_tables: N passed, M failed".
+# shortcut, the Add/Remove Programs icon, the site's help file and what keeps an edited one,
+# the files it holds, its platform. One line per check, then
+# "windows_msi_tables: N passed, M failed".
 # Usage: msi_tables.sh BUILD_DIR (packaged by packaging/windows/pack.sh, as script/windows does)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,38 +47,69 @@ check "no Modify button: nothing to choose" 1 "$(property "$msi" ARPNOMODIFY)"
 
 check "installs into Program Files\\Alarm Decoder" "INSTALLFOLDER	ProgramFiles64Folder	Alarm Decoder" \
     "$(table "$msi" Directory | grep '^INSTALLFOLDER')"
-check "every component 64-bit, its file the key" "HelpFile 256 HelpStr_01.txt
-Licence 256 Licence.txt
-Program 256 alarm_decoder.exe
-ReadMe 256 Read_Me.txt" "$(table "$msi" Component | awk -F'\t' '$1 != "RememberFolder" { print $1, $4, $6 }' | sort)"
+check "the site's help file into ProgramData\\Alarm Decoder" "HELPFOLDER	CommonAppDataFolder	Alarm Decoder" \
+    "$(table "$msi" Directory | grep '^HELPFOLDER')"
+# Every component 64-bit; the program's own with their files as key paths. The Licences
+# folder's (as many as notices.py wrote files) too.
+check "components: 64-bit, conditions, key paths" "HelpFile|256|NOT HelpEdited|HelpStr_01.txt|
+HelpFolder|256|||
+HelpSample|256||Sample_HelpStr_01.txt|
+Licence|256||Licence.txt|
+Program|256||alarm_decoder.exe|
+ReadMe|256||Read_Me.txt|" \
+    "$(table "$msi" Component | awk -F'\t' -v OFS='|' '$1 !~ /^(RememberFolder|cmp)/ { print $1, $4, $5, $6 "|" }' | sort)"
+licence_files=$(cd "$stage/Licences" && ls | wc -l)
+check "one component for each file of Licences" "$licence_files" \
+    "$(table "$msi" Component | awk -F'\t' '$1 ~ /^cmp/ && $4 == 256' | wc -l)"
+# Unmanaged: installed, never removed with its component (alarm-decoder.wxs).
+check "the site's help file's component has no component code" "" \
+    "$(table "$msi" Component | awk -F'\t' '$1 == "HelpFile" { print $2 }')"
+check "and its file a version, so that it is written whenever installed" "65535.0.0.0" \
+    "$(table "$msi" File | awk -F'\t' '$1 == "HelpStr_01.txt" { print $5 }')"
+check "removal takes it only by the folder named while it is unedited" \
+    "UneditedHelpFile|HelpFolder|HelpStr_01.txt|UneditedHelpFolder|2" \
+    "$(table "$msi" RemoveFile | awk -F'\t' -v OFS='|' '{ print $1, $2, $3, $4, $5 }')"
+check "the custom actions that tell" "SetHelpFile|51|HelpFile|[CommonAppDataFolder]Alarm Decoder\\HelpStr_01.txt
+SetHelpSample|51|HelpSample|[INSTALLFOLDER]Sample\\HelpStr_01.txt
+HelpFileState|1|HelpFileState|Help_File_State
+SetUneditedHelpFolder|51|UneditedHelpFolder|[HELPFOLDER]" \
+    "$(table "$msi" CustomAction | awk -F'\t' -v OFS='|' '{ print $1, $2, $3, $4 }')"
+# After AppSearch, which finds the installed version, and before CostFinalize, which decides
+# the components by their conditions.
+check "in this order" "AppSearch||50 SetHelpFile||51 SetHelpSample|INSTALLFOLDER|52 HelpFileState||53 CostFinalize||1000 SetUneditedHelpFolder|NOT HelpEdited|1001" \
+    "$(table "$msi" InstallExecuteSequence | awk -F'\t' -v OFS='|' '$1 ~ /^(AppSearch|CostFinalize|SetHelp|HelpFileState|SetUnedited)/ { print $1, $2, $3 }' | sort -t'|' -k3 -n | xargs)"
+(cd "$scratch" && msiinfo extract "$msi" Binary.HelpFileState >HelpFileState.dll)
+check "the custom action is the build's" yes "$(cmp -s "$scratch/HelpFileState.dll" "$actions" && echo yes)"
 # An administrator's folder is written to the registry and read back by the next install.
 check "the install folder remembered" "HKLM 64-bit|Software\Alarm Decoder|InstallFolder|[INSTALLFOLDER]" \
     "$(table "$msi" Registry | awk -F'\t' -v OFS='|' '$6 == "RememberFolder" && $2 == 2 { print "HKLM 64-bit", $3, $4, $5 }')"
 check "and read back" "INSTALLFOLDER|Software\Alarm Decoder|InstallFolder|18" \
     "$(table "$msi" AppSearch | cut -f1)|$(table "$msi" RegLocator | awk -F'\t' -v OFS='|' '{ print $3, $4, $5 }')"
-# Not advertised: the target is the file itself, the working directory the install folder.
-check "Start-menu shortcut" "ProgramMenuFolder|Alarm Decoder|[#alarm_decoder.exe]|alarm_decoder.ico|INSTALLFOLDER" \
+# Not advertised: the target is the file itself, the working directory the help file's folder.
+check "Start-menu shortcut" "ProgramMenuFolder|Alarm Decoder|[#alarm_decoder.exe]|alarm_decoder.ico|HELPFOLDER" \
     "$(table "$msi" Shortcut | awk -F'\t' -v OFS='|' '{ print $2, $3, $5, $9, $12 }')"
 check "a newer installed version refuses the older" \
     "NOT WIX_DOWNGRADE_DETECTED	A newer version of Alarm Decoder is already installed. To install this older version, uninstall the newer one first." \
     "$(table "$msi" LaunchCondition)"
 
-# The files it holds are the packaged ones, byte for byte.
+# The files it holds are the packaged ones, byte for byte, the sample twice: in Sample and as
+# the site's help file (msiextract leaves out the system folders, and so puts ProgramData's
+# Alarm Decoder into Program Files' one; the folders are checked above).
 msiextract -C "$scratch/files" "$msi" >/dev/null
-check "files held" "Alarm Decoder/HelpStr_01.txt
-Alarm Decoder/Licence.txt
-Alarm Decoder/Read_Me.txt
-Alarm Decoder/alarm_decoder.exe" "$(cd "$scratch/files" && find . -type f | sed 's|^\./||' | sort)"
-for file in alarm_decoder.exe HelpStr_01.txt Read_Me.txt Licence.txt; do
-    check "$file is the packaged one" yes \
-        "$(cmp -s "$scratch/files/Alarm Decoder/$file" "$stage/$file" && echo yes)"
-done
+expected=$( (cd "$stage" && find . -type f; echo ./Sample/HelpStr_01.txt) |
+    sed 's|^\./|Alarm Decoder/|' | LC_ALL=C sort)
+check "files held" "$expected" "$(cd "$scratch/files" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
+while read -r file; do
+    packaged=$stage/${file#Alarm Decoder/}
+    [[ $file == */HelpStr_01.txt ]] && packaged=$stage/HelpStr_01.txt
+    check "$file is the packaged one" yes "$(cmp -s "$scratch/files/$file" "$packaged" && echo yes)"
+done <<<"$expected"
 
 # Built again: the same product, a new package. A new version: a new product, the same
 # UpgradeCode.
-"$here/../../packaging/windows/make-msi.sh" "$stage" "$version" "$icon" "$scratch/again.msi"
+"$here/../../packaging/windows/make-msi.sh" "$stage" "$version" "$icon" "$actions" "$scratch/again.msi"
 next=$(next_version "$version")
-"$here/../../packaging/windows/make-msi.sh" "$stage" "$next" "$icon" "$scratch/next.msi"
+"$here/../../packaging/windows/make-msi.sh" "$stage" "$next" "$icon" "$actions" "$scratch/next.msi"
 product_code=$(property "$msi" ProductCode)
 check "rebuilt: same UpgradeCode" "$upgrade_code" "$(property "$scratch/again.msi" UpgradeCode)"
 check "rebuilt: same ProductCode" "$product_code" "$(property "$scratch/again.msi" ProductCode)"

@@ -3,9 +3,9 @@
 # folder, with a throwaway self-signed code-signing certificate made here. Checks that
 # osslsigncode verifies the program and the MSI against that certificate, but not against
 # another one, nor a copy with one byte changed; that the zip and the MSI hold the one signed
-# program; that without a certificate both are unsigned and pack.sh says so in one line; and
-# that a certificate without its key is refused. One line per check, then
-# "windows_signing: N passed, M failed".
+# program, and the MSI a signed custom action; that without a certificate all are unsigned and
+# pack.sh says so in one line; and that a certificate without its key is refused. One line per
+# check, then "windows_signing: N passed, M failed".
 # Usage: signing.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -81,6 +81,10 @@ check "the zip holds the signed program" yes "$(cmp -s "$scratch/zip.exe" "$exe"
 msiextract -C "$scratch/msi-files" "$msi" >/dev/null
 check "the MSI holds the signed program" yes \
     "$(cmp -s "$scratch/msi-files/Alarm Decoder/alarm_decoder.exe" "$exe" && echo yes)"
+# The code the installer itself runs (its custom action) is signed as well.
+(cd "$scratch" && msiinfo extract "$msi" Binary.HelpFileState >actions.dll)
+check "the MSI's custom action verifies against the certificate" yes \
+    "$(verifies "$scratch/ours/cert.pem" "$scratch/actions.dll")"
 
 unsigned=$scratch/unsigned
 "$pack" "$build" "$unsigned" >"$scratch/unsigned.log" 2>&1
@@ -88,6 +92,7 @@ check "packing unsigned" 0 $?
 check "says so in one line" "Unsigned: ALARM_DECODER_SIGN_CERT and ALARM_DECODER_SIGN_KEY are not set." \
     "$(grep -v '^Windows ' "$scratch/unsigned.log")"
 check "the program is unsigned" yes "$(unsigned_exe "$unsigned/package/stage/alarm_decoder.exe")"
+check "the custom action is unsigned" yes "$(unsigned_exe "$unsigned/package/msi_actions.dll")"
 check "the MSI is unsigned" 0 "$(signature_streams "$unsigned/alarm-decoder-$version-x64.msi")"
 check "the signed MSI has its signature stream" 1 "$(signature_streams "$msi")"
 
