@@ -29,8 +29,19 @@ wixl -a x64 -D Version="$version" -D ProductCode="{$product_code}" -D Icon="$ico
 
 # What wixl cannot say (alarm-decoder.wxs tells why): the site's help file is installed only
 # while the site has none of its own, then always (a version wins over a file without one), and
-# removed at uninstall only while it is the sample.
+# removed at uninstall only while it is the sample. And the install folder at the end of the
+# system PATH while the terminal program is installed ("=-*": set at install, removed at
+# uninstall, the system's variable; "[~];" after what it held).
 msibuild "$output" \
+    -q "CREATE TABLE \`Environment\` (\`Environment\` CHAR(72) NOT NULL,
+        \`Name\` CHAR(255) NOT NULL LOCALIZABLE, \`Value\` CHAR(255) LOCALIZABLE,
+        \`Component_\` CHAR(72) NOT NULL PRIMARY KEY \`Environment\`)" \
+    -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`)
+        VALUES ('TerminalOnPath', '=-*PATH', '[~];[INSTALLFOLDER]', 'Terminal')" \
+    -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`)
+        VALUES ('RemoveEnvironmentStrings', 3300)" \
+    -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`)
+        VALUES ('WriteEnvironmentStrings', 5200)" \
     -q "UPDATE \`Component\` SET \`Condition\` = 'NOT HelpEdited' WHERE \`Component\` = 'HelpFile'" \
     -q "UPDATE \`File\` SET \`Version\` = '65535.0.0.0' WHERE \`File\` = 'HelpStr_01.txt'" \
     -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`)

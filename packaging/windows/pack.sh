@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Packs a Windows build (script/windows calls it): installs it, stripped, into
-# OUT_DIR/package/stage, signs the program there and the MSI's custom action beside it when
+# OUT_DIR/package/stage, signs the programs there and the MSI's custom action beside it when
 # ALARM_DECODER_SIGN_CERT and ALARM_DECODER_SIGN_KEY are set (sign.sh), makes the zip and the
 # MSI in OUT_DIR from that one copy and signs the MSI. Prints where both are. OUT_DIR is the
 # build folder unless given.
@@ -18,7 +18,7 @@ actions=$out/package/msi_actions.dll
 
 if [ -n "${ALARM_DECODER_SIGN_CERT:-}${ALARM_DECODER_SIGN_KEY:-}" ]; then
     # Both or neither: half a configuration must not give an unsigned release.
-    "$here/sign.sh" "$stage/alarm_decoder.exe" "$actions"
+    "$here/sign.sh" "$stage/alarm_decoder.exe" "$stage/alarm_decode.exe" "$actions"
     signed=yes
 else
     echo "Unsigned: ALARM_DECODER_SIGN_CERT and ALARM_DECODER_SIGN_KEY are not set."

@@ -73,11 +73,15 @@ if(ALARM_DECODER_BUILD_UI)
     add_test(NAME windows_exe_resources
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/exe_resources.py $<TARGET_FILE:alarm_decoder>
                 ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/packaging/windows/alarm_decoder.ico)
+    add_test(NAME windows_terminal_resources
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/exe_resources.py --name windows_terminal_resources
+                $<TARGET_FILE:alarm_decode> ${PROJECT_VERSION}
+                ${CMAKE_BINARY_DIR}/packaging/windows/alarm_decoder.ico)
     foreach(name IN ITEMS msi_tables signing msi_install msi_help_file)
         add_test(NAME windows_${name}
             COMMAND ${CMAKE_CURRENT_LIST_DIR}/${name}.sh ${CMAKE_BINARY_DIR})
     endforeach()
-    set_tests_properties(windows_exe_resources windows_msi_tables windows_signing
+    set_tests_properties(windows_exe_resources windows_terminal_resources windows_msi_tables windows_signing
         windows_msi_install windows_msi_help_file PROPERTIES TIMEOUT 600)
     # Both install the one product into the one Wine prefix.
     set_tests_properties(windows_msi_install windows_msi_help_file PROPERTIES

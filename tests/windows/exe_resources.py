@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Reads the Windows program's resources back from the file, as Explorer reads them: the
-version texts, the icon and its sizes, the manifest, and, with --signed, the Authenticode
+"""Reads a Windows program's resources back from the file, as Explorer reads them: the
+version texts, the icon and its sizes, the manifest, the kind of program (the window program,
+or the terminal program with its console), and, with --signed, the Authenticode
 signature's place in the file (osslsigncode checks that it is valid). One line per check, then
 "<name>: N passed, M failed"; the exit code is the number failed.
 
 Usage: exe_resources.py [--name NAME] [--signed] EXE VERSION ICO"""
 import argparse
+import os
 import struct
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -66,7 +68,14 @@ def image_shape(image):
     return ("DIB" if header == 40 else "?", width, height // 2, bits)
 
 
-def check_version(checks, pe, version):
+# Each program's description, and whether it runs in a console.
+PROGRAMS = {
+    "alarm_decoder": ("Alarm Decoder", "IMAGE_SUBSYSTEM_WINDOWS_GUI"),
+    "alarm_decode": ("Alarm Decoder for terminals", "IMAGE_SUBSYSTEM_WINDOWS_CUI"),
+}
+
+
+def check_version(checks, pe, version, program):
     strings = {}
     for info in getattr(pe, "FileInfo", []):
         for entry in info:
@@ -77,10 +86,10 @@ def check_version(checks, pe, version):
         checks.equal(f"{key} is the project's version", version, strings.get(key))
     expected = {
         "CompanyName": "Alarm Decoder developers",
-        "FileDescription": "Alarm Decoder",
+        "FileDescription": PROGRAMS[program][0],
         "ProductName": "Alarm Decoder",
-        "InternalName": "alarm_decoder",
-        "OriginalFilename": "alarm_decoder.exe",
+        "InternalName": program,
+        "OriginalFilename": program + ".exe",
     }
     for key, value in expected.items():
         checks.equal(key, value, strings.get(key))
@@ -171,9 +180,12 @@ def main():
         ico_data = ico.read()
     checks.equal("64-bit program", pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"],
                  pe.FILE_HEADER.Machine)
-    checks.equal("window program, no console", pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
+    program = os.path.basename(options.exe).removesuffix(".exe")
+    subsystem = PROGRAMS[program][1]
+    checks.equal("a window program, no console" if subsystem.endswith("GUI")
+                 else "a console program", pefile.SUBSYSTEM_TYPE[subsystem],
                  pe.OPTIONAL_HEADER.Subsystem)
-    check_version(checks, pe, options.version)
+    check_version(checks, pe, options.version, program)
     check_icon(checks, pe, ico_data)
     check_manifest(checks, pe)
     if options.signed:

@@ -2,7 +2,8 @@
 # Installs, upgrades and removes the MSI under Wine (DISPLAY and WINEPREFIX set up by
 # script/windows-test) as an IT department would, silently with msiexec, and starts the program
 # as the Start-menu shortcut starts it. Checks the installed files, the site's help file in
-# ProgramData, the shortcut, the Add/Remove Programs entry, the help file shown, File, Exit;
+# ProgramData, the shortcut, the Add/Remove Programs entry, the terminal program on the system
+# PATH, the help file shown, File, Exit;
 # that a higher version replaces the installed one and the older one then refuses; and that
 # uninstalling leaves Program Files, ProgramData, the Start menu and the registry's product
 # entries as they were. What becomes of an edited help file: msi_help_file.sh. One line per
@@ -25,7 +26,14 @@ value() { # registry lines, key, name
     awk -F '|' -v key="$2" -v name="$3" 'toupper($1) == toupper(key) && $2 == name { print $4 }' <<<"$1"
 }
 
+# The system PATH, where the install puts its folder for the terminal program.
+system_path() {
+    wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
+        /v PATH 2>/dev/null | tr -d '\r' | awk -F '    ' 'toupper($2) == "PATH" { print $4 }'
+}
+
 before=$(state)
+path_before=$(system_path)
 product_codes+=("$(product_code "$msi")")
 check "msiexec /i installs silently" 0 "$(msiexec install /i "$(windows_path "$msi")")"
 
@@ -72,6 +80,12 @@ check "its help link" "https://alarm-decoder.example.org/help/" "$(value "$value
 check "no Modify button" 0x1 "$(value "$values" "$entry_key" NoModify)"
 product_icon=$(value "$values" "$product_key" ProductIcon)
 check "its icon is the program's" yes "$(cmp -s "$(unix_path "$product_icon")" "$icon" && echo yes)"
+
+# The terminal program, on the system PATH: a terminal opened now finds it.
+check "the install folder at the end of the system PATH" \
+    "$path_before;"'C:\Program Files\Alarm Decoder\' "$(system_path)"
+check "a new terminal runs alarm_decode" "alarm_decode (Alarm Decoder) $version" \
+    "$(cd "$scratch" && wine cmd /c alarm_decode --version 2>/dev/null | head -n 1 | tr -d '\r')"
 
 # The program started as the shortcut starts it: its target in its working directory.
 . "$here/driving.sh"
@@ -132,6 +146,10 @@ echo "     the same version rebuilt: msiexec exit code $code"
 check "the same version rebuilt: still one entry" "${product_codes[1]}|$next|Alarm Decoder developers" "$(entries)"
 
 check "msiexec /x removes it" 0 "$(msiexec remove /x "$(windows_path "$next_msi")")"
+# Wine's msi leaves the separator of the part it took out (";;" after an upgrade); Windows takes
+# both. Empty entries are nothing to the system.
+check "the system PATH as before, but for empty entries" "$path_before" \
+    "$(system_path | tr -s ';' | sed 's/;$//')"
 after=$(state)
 check "Program Files, ProgramData, Start menu and product registry as before" "" \
     "$(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"

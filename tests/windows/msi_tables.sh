@@ -56,7 +56,8 @@ HelpFolder|256|||
 HelpSample|256||Sample_HelpStr_01.txt|
 Licence|256||Licence.txt|
 Program|256||alarm_decoder.exe|
-ReadMe|256||Read_Me.txt|" \
+ReadMe|256||Read_Me.txt|
+Terminal|256||alarm_decode.exe|" \
     "$(table "$msi" Component | awk -F'\t' -v OFS='|' '$1 !~ /^(RememberFolder|cmp)/ { print $1, $4, $5, $6 "|" }' | sort)"
 licence_files=$(cd "$stage/Licences" && ls | wc -l)
 check "one component for each file of Licences" "$licence_files" \
@@ -80,6 +81,12 @@ check "in this order" "AppSearch||50 SetHelpFile||51 SetHelpSample|INSTALLFOLDER
     "$(table "$msi" InstallExecuteSequence | awk -F'\t' -v OFS='|' '$1 ~ /^(AppSearch|CostFinalize|SetHelp|HelpFileState|SetUnedited)/ { print $1, $2, $3 }' | sort -t'|' -k3 -n | xargs)"
 (cd "$scratch" && msiinfo extract "$msi" Binary.HelpFileState >HelpFileState.dll)
 check "the custom action is the build's" yes "$(cmp -s "$scratch/HelpFileState.dll" "$actions" && echo yes)"
+# The terminal program's folder at the end of the system PATH while it is installed, and the
+# actions that write and remove it in their standard places.
+check "the install folder on the system PATH" "TerminalOnPath|=-*PATH|[~];[INSTALLFOLDER]|Terminal" \
+    "$(table "$msi" Environment | awk -F'\t' -v OFS='|' '{ print $1, $2, $3, $4 }')"
+check "written and removed" "RemoveEnvironmentStrings|3300 WriteEnvironmentStrings|5200" \
+    "$(table "$msi" InstallExecuteSequence | awk -F'\t' -v OFS='|' '$1 ~ /EnvironmentStrings$/ { print $1, $3 }' | sort | xargs)"
 # An administrator's folder is written to the registry and read back by the next install.
 check "the install folder remembered" "HKLM 64-bit|Software\Alarm Decoder|InstallFolder|[INSTALLFOLDER]" \
     "$(table "$msi" Registry | awk -F'\t' -v OFS='|' '$6 == "RememberFolder" && $2 == 2 { print "HKLM 64-bit", $3, $4, $5 }')"

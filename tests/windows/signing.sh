@@ -75,12 +75,18 @@ for file in changed.exe changed.msi; do
     check "$file fails on its digest" yes "$(grep -q MISMATCH "$scratch/verify.log" && echo yes)"
 done
 
-# The zip and the MSI hold the signed program, the one copy.
-unzip -p "$zip" "alarm-decoder-$version-win64/alarm_decoder.exe" >"$scratch/zip.exe"
-check "the zip holds the signed program" yes "$(cmp -s "$scratch/zip.exe" "$exe" && echo yes)"
+# The zip and the MSI hold the signed programs, the one copy of each.
+terminal=$signed/package/stage/alarm_decode.exe
+check "the terminal program verifies against the certificate" yes \
+    "$(verifies "$scratch/ours/cert.pem" "$terminal")"
 msiextract -C "$scratch/msi-files" "$msi" >/dev/null
-check "the MSI holds the signed program" yes \
-    "$(cmp -s "$scratch/msi-files/Alarm Decoder/alarm_decoder.exe" "$exe" && echo yes)"
+for program in "$exe" "$terminal"; do
+    name=$(basename "$program")
+    unzip -p "$zip" "alarm-decoder-$version-win64/$name" >"$scratch/zip.exe"
+    check "the zip holds the signed $name" yes "$(cmp -s "$scratch/zip.exe" "$program" && echo yes)"
+    check "the MSI holds the signed $name" yes \
+        "$(cmp -s "$scratch/msi-files/Alarm Decoder/$name" "$program" && echo yes)"
+done
 # The code the installer itself runs (its custom action) is signed as well.
 (cd "$scratch" && msiinfo extract "$msi" Binary.HelpFileState >actions.dll)
 check "the MSI's custom action verifies against the certificate" yes \
@@ -92,6 +98,8 @@ check "packing unsigned" 0 $?
 check "says so in one line" "Unsigned: ALARM_DECODER_SIGN_CERT and ALARM_DECODER_SIGN_KEY are not set." \
     "$(grep -v '^Windows ' "$scratch/unsigned.log")"
 check "the program is unsigned" yes "$(unsigned_exe "$unsigned/package/stage/alarm_decoder.exe")"
+check "the terminal program is unsigned" yes \
+    "$(unsigned_exe "$unsigned/package/stage/alarm_decode.exe")"
 check "the custom action is unsigned" yes "$(unsigned_exe "$unsigned/package/msi_actions.dll")"
 check "the MSI is unsigned" 0 "$(signature_streams "$unsigned/alarm-decoder-$version-x64.msi")"
 check "the signed MSI has its signature stream" 1 "$(signature_streams "$msi")"
