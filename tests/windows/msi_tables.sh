@@ -51,7 +51,8 @@ check "the site's help file into ProgramData\\Alarm Decoder" "HELPFOLDER	CommonA
     "$(table "$msi" Directory | grep '^HELPFOLDER')"
 # Every component 64-bit; the program's own with their files as key paths. The Licences
 # folder's (as many as notices.py wrote files) too.
-check "components: 64-bit, conditions, key paths" "HelpFile|256|NOT HelpEdited|HelpStr_01.txt|
+check "components: 64-bit, conditions, key paths" "ControllerSample|256||Sample_Controller.ini|
+HelpFile|256|NOT HelpEdited|HelpStr_01.txt|
 HelpFolder|256|||
 HelpSample|256||Sample_HelpStr_01.txt|
 Licence|256||Licence.txt|
