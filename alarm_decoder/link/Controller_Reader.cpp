@@ -202,9 +202,15 @@ void Controller_Reader::Reply_Finished(std::size_t Span_Index) {
 }
 
 void Controller_Reader::Succeed() {
-    const Alarm_Words Words{
-        Word_From(Spans_, Values_, Settings_.Alarm_Register, Settings_.Order),
-        Word_From(Spans_, Values_, Settings_.Alarm_E_Register, Settings_.Order)};
+    Alarm_Words Words;
+    try {
+        Words = {Word_From(Spans_, Values_, Settings_.Alarm_Register, Settings_.Order),
+                 Word_From(Spans_, Values_, Settings_.Alarm_E_Register, Settings_.Order)};
+    } catch (const std::exception& Error) {
+        // The registers asked for always hold both words; this only keeps Qt's loop whole.
+        Fail(QString::fromUtf8(Error.what()));
+        return;
+    }
     Pending_ = false;
     Deadline_.stop();
     Drop_Replies();

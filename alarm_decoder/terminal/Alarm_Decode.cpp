@@ -5,6 +5,7 @@
 #include "Console.h"
 #include "Controller_Reader.h"
 #include "Decode_Output.h"
+#include "Slot_Guard.h"
 #include "Stop_Signals.h"
 #include "Terminal_Decoder.h"
 
@@ -73,13 +74,17 @@ int Decode_Standard_Input(Terminal_Decoder& Decoder, const Decode_Output& Output
 int Read_Controller_Once(Controller_Reader& Reader, Terminal_Decoder& Decoder,
                          const Decode_Output& Output) {
     QObject::connect(&Reader, &Controller_Reader::Read_Done, &Reader, [&](Alarm_Words Words) {
-        const bool Shown = Decode_And_Print(Decoder, Output, QString::number(Words.Alarm),
-                                            QString::number(Words.Alarm_E), QString());
-        QCoreApplication::exit(Shown ? Success : Refused);
+        Guard_Slot([&] {
+            const bool Shown = Decode_And_Print(Decoder, Output, QString::number(Words.Alarm),
+                                                QString::number(Words.Alarm_E), QString());
+            QCoreApplication::exit(Shown ? Success : Refused);
+        });
     });
     QObject::connect(&Reader, &Controller_Reader::Read_Failed, &Reader, [&](const QString& Reason) {
-        Write_Error(Read_Failure_Text(Reader.Settings(), Reason));
-        QCoreApplication::exit(Unreadable_Controller);
+        Guard_Slot([&] {
+            Write_Error(Read_Failure_Text(Reader.Settings(), Reason));
+            QCoreApplication::exit(Unreadable_Controller);
+        });
     });
     // Once the loop runs, so that a failure at once can end it.
     QMetaObject::invokeMethod(

@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "Error_Code.h"
+#include "Slot_Guard.h"
 
 Alarm_Watch::Alarm_Watch(Controller_Reader& Reader, const Decode_Output& Output,
                          std::string Help_File)
@@ -9,9 +10,11 @@ Alarm_Watch::Alarm_Watch(Controller_Reader& Reader, const Decode_Output& Output,
     Ticks_.setInterval(Reader.Settings().Poll_Ms);
     // Precise ticks: a read every Poll_Ms, not every Poll_Ms plus the read's own time.
     Ticks_.setTimerType(Qt::PreciseTimer);
-    connect(&Ticks_, &QTimer::timeout, this, &Alarm_Watch::Poll);
-    connect(&Reader_, &Controller_Reader::Read_Done, this, &Alarm_Watch::Read_Done);
-    connect(&Reader_, &Controller_Reader::Read_Failed, this, &Alarm_Watch::Read_Failed);
+    connect(&Ticks_, &QTimer::timeout, this, [this] { Guard_Slot([this] { Poll(); }); });
+    connect(&Reader_, &Controller_Reader::Read_Done, this,
+            [this](Alarm_Words Words) { Guard_Slot([&] { Read_Done(Words); }); });
+    connect(&Reader_, &Controller_Reader::Read_Failed, this,
+            [this](const QString& Reason) { Guard_Slot([&] { Read_Failed(Reason); }); });
 }
 
 void Alarm_Watch::Start() {
