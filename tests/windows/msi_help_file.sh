@@ -71,8 +71,7 @@ check "and keeps the edit" edited "$(help_file)"
 
 # Started as the shortcut starts it, the program shows the site's help file.
 link=$(shortcuts | head -n 1)
-(cd "$(unix_path "$(field 'working directory')")" && exec "$here/wine_run.sh" "$(field target)") &
-app=$!
+start_from_shortcut
 main=$(window "^Decode Errormessage" 60)
 check "the program starts from the shortcut" yes "$([ -n "$main" ] && echo yes || echo no)"
 if [ -n "$main" ]; then

@@ -87,11 +87,8 @@ check "the install folder at the end of the system PATH" \
 check "a new terminal runs alarm_decode" "alarm_decode (Alarm Decoder) $version" \
     "$(cd "$scratch" && wine cmd /c alarm_decode --version 2>/dev/null | head -n 1 | tr -d '\r')"
 
-# The program started as the shortcut starts it: its target in its working directory.
 . "$here/driving.sh"
-target=$(field target)
-(cd "$(unix_path "$(field 'working directory')")" && exec "$here/wine_run.sh" "$target") &
-app=$!
+start_from_shortcut
 main=$(window "^Decode Errormessage" 60)
 check "the program starts from the shortcut" yes "$([ -n "$main" ] && echo yes || echo no)"
 if [ -n "$main" ]; then

@@ -69,5 +69,11 @@ shortcuts() {
 }
 # A field of the shortcut $link ("target", "working directory", "icon").
 field() { "$here/read_lnk.py" "$link" 2>/dev/null | sed -n "s/^$1: //p"; }
+# Starts the program as the shortcut $link starts it: its target in its working directory.
+# Sets app to its process.
+start_from_shortcut() {
+    (cd "$(unix_path "$(field 'working directory')")" && exec "$here/wine_run.sh" "$(field target)") &
+    app=$!
+}
 # The files under a folder, relative to it, one line, sorted.
 files_in() { (cd "$1" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs); }
