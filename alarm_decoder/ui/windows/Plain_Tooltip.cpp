@@ -12,9 +12,7 @@
 
 namespace {
 constexpr int Measure_Characters = 60;
-} // namespace
 
-namespace {
 // Splits Word, wider than Width on its own, into pieces that fit, whole characters each; the
 // last piece is left in Word.
 void Break_Word(QString& Word, const QFontMetrics& Metrics, int Width, QStringList& Lines) {
