@@ -1,0 +1,81 @@
+#pragma once
+
+#include "History_Event.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// A period of the history, in UTC milliseconds: From inclusive, Until exclusive. Unset ends
+// are open.
+struct History_Period {
+    std::optional<std::int64_t> From;
+    std::optional<std::int64_t> Until;
+};
+
+// One flag's line of the report.
+struct Flag_Report {
+    int Flag = 0;                // 1 to 64
+    int Raised = 0;              // raises inside the period
+    std::int64_t Active_Ms = 0;  // time active inside the period
+    std::int64_t Longest_Ms = 0; // the longest single span, clipped to the period
+    bool Chattering = false;     // raised 3 times or more within some 60 seconds
+    bool Still_Active = false;   // active at the period's end
+    std::string Meaning;         // the latest meaning recorded for it
+};
+
+struct History_Report {
+    std::vector<Flag_Report> Flags; // the most raised first, then by flag
+    std::int64_t From_Ms = 0;       // the period as the report covers it
+    std::int64_t Until_Ms = 0;
+    std::int64_t Events = 0;        // events of every kind inside the period
+    int Peak_10_Min = 0;            // the most raises inside any 10 minutes
+};
+
+// A span on the timeline: a flag active, or the controller unreachable. Where more spans fall
+// into one Resolution_Ms than can be told apart, they come merged, with Count telling how many.
+struct Timeline_Span {
+    int Flag = 0;                 // 0: the controller unreachable
+    std::string Controller;
+    std::int64_t Start_Ms = 0;
+    std::int64_t End_Ms = 0;      // the period's end (or now) where still open
+    bool Open = false;
+    int Count = 1;
+};
+
+// The reading side: opens the file read-only, never creates, changes or replaces it.
+class History_Query {
+public:
+    // The file opened, or nullopt with Error naming it and the reason: missing, not an alarm
+    // history (another program's file, a corrupt database), or a newer schema.
+    static std::optional<History_Query> Open(const std::string& Path, std::string& Error);
+    History_Query(History_Query&&) noexcept;
+    History_Query& operator=(History_Query&&) noexcept;
+    ~History_Query();
+
+    // Events in the period in time order (Newest_First reverses it), at most Limit, after
+    // the event with id After_Id in that order (0: from the start). Pages through a large
+    // history without holding it.
+    std::vector<History_Event> Events(const History_Period& Period, std::size_t Limit,
+                                      std::int64_t After_Id = 0, bool Newest_First = false) const;
+    std::int64_t Count(const History_Period& Period) const;
+
+    // Now_Ms ends spans still open when the period has no end.
+    History_Report Report(const History_Period& Period, std::int64_t Now_Ms) const;
+
+    // The spans that show inside the period, merged to Resolution_Ms.
+    std::vector<Timeline_Span> Timeline(const History_Period& Period, std::int64_t Resolution_Ms,
+                                        std::int64_t Now_Ms) const;
+
+    // Grows each time any connection commits to the file: what a follower polls to know that
+    // it should read again.
+    std::int64_t Data_Version() const;
+
+private:
+    explicit History_Query(sqlite3* Db);
+    sqlite3* Db_ = nullptr;
+};
