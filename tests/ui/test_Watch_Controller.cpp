@@ -1,0 +1,285 @@
+// Watch Controller in the decode window, through the build's alarm_decode, against an
+// independent Modbus server on loopback.
+#include "Modbus_Server.h"
+#include "Row_Delegate.h"
+#include "Ui_Test_Support.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaEnum>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// The terminal programs this test process started that still exist, zombies too.
+int Reader_Children() {
+    int Count = 0;
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc", Error)) {
+        std::ifstream Stat(Entry.path() / "stat");
+        std::string Line;
+        if (!std::getline(Stat, Line))
+            continue;
+        // "PID (COMMAND) STATE PPID ...", the command possibly holding blanks and parentheses.
+        const auto Open = Line.find('(');
+        const auto Close = Line.rfind(')');
+        if (Open == std::string::npos || Close == std::string::npos)
+            continue;
+        std::istringstream Rest(Line.substr(Close + 2));
+        std::string State;
+        long Parent = 0;
+        Rest >> State >> Parent;
+        if (Parent == ::getpid() && Line.substr(Open + 1, Close - Open - 1) == "alarm_decode")
+            ++Count;
+    }
+    return Count;
+}
+
+struct Watch_Controller : ::testing::Test {
+    std::optional<Modbus_Server> Server;
+    std::optional<App_Fixture> Site;
+
+    ~Watch_Controller() override {
+        Site.reset();
+        // Whatever a test left running ends with its window, within the bounded wait.
+        EXPECT_EQ(Reader_Children(), 0);
+    }
+
+    // Starts the program in a folder whose controller file names the server, read often.
+    void Start(const std::string& More = "Poll_Ms=100\nTimeout_Ms=1000\n") {
+        if (!Server)
+            Server.emplace();
+        const std::string Ini =
+            "[Controller]\nHost=127.0.0.1\nPort=" + std::to_string(Server->Port()) +
+            "\nAlarm_Register=100\nAlarm_E_Register=102\n" + More;
+        Site.emplace([&](const Temp_Dir& Dir) { Dir.Write("Controller.ini", Ini); });
+        Site->Show();
+    }
+    // The registers behind both words, as a controller changes them.
+    void Hold(std::uint32_t Alarm, std::uint32_t Alarm_E) {
+        Server->Command(QStringLiteral("set 1 holding 100 %1 %2 %3 %4")
+                            .arg(Alarm >> 16)
+                            .arg(Alarm & 0xFFFF)
+                            .arg(Alarm_E >> 16)
+                            .arg(Alarm_E & 0xFFFF));
+    }
+    TDecode_Error_Form& Form() { return Site->Form(); }
+    QLineEdit* Edit(const char* Name) { return Site->Edit(Name); }
+    QListWidget* Low() { return Site->List("Error_Box_low"); }
+    QListWidget* High() { return Site->List("Error_Box_high"); }
+    QAction* Watch_Item() { return Form().findChild<QAction*>("Watch_Controller"); }
+    QString Panel(const char* Name) { return Site->Find<QLabel>(Name)->text(); }
+
+    void Press_Ctrl_Shift_R() {
+        Site->Show();
+        QTest::keyClick(&Form(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    // File, then an item by its access letter.
+    void Choose_From_File(Qt::Key Letter) {
+        Site->Show();
+        QTest::keyClick(&Form(), Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Letter);
+    }
+    // Waits as a user watching the window does, up to what a few reads take on a busy machine.
+    static bool Until(const std::function<bool()>& Shown) { return QTest::qWaitFor(Shown, 20000); }
+    bool Line_Is(QListWidget* List, int Row, const QString& Text) {
+        return List->count() > Row && List->item(Row)->text() == Text;
+    }
+    static QVariant Mark(QListWidget* List, int Row) {
+        return List->item(Row)->data(Row_Delegate::Mark_Role);
+    }
+    // What a screen reader gets for a flag line.
+    static QString Description(QListWidget* List, int Row) {
+        QAccessibleInterface* View = QAccessible::queryAccessibleInterface(List);
+        QAccessibleInterface* Line = View != nullptr ? View->child(Row) : nullptr;
+        return Line != nullptr ? Line->text(QAccessible::Description)
+                               : QStringLiteral("<no accessible line>");
+    }
+    static QString Description(QWidget* Widget) {
+        return QAccessible::queryAccessibleInterface(Widget)->text(QAccessible::Description);
+    }
+};
+
+QStringList File_Items(TDecode_Error_Form& Form) {
+    QStringList Items;
+    for (QAction* Item : Form.menuBar()->actions().value(0)->menu()->actions())
+        Items.append(Item->text() + u' ' + Item->shortcut().toString());
+    return Items;
+}
+
+TEST(Watch_Controller_Item, OnlyWhereTheStartFolderHasAControllerFile) {
+    QSize Plain_Size;
+    {
+        App_Fixture Plain;
+        Plain.Show();
+        EXPECT_EQ(File_Items(Plain.Form()), QStringList{"&Exit "});
+        EXPECT_EQ(Plain.App.Watch, nullptr);
+        // No status bar at all: the window is as it always was.
+        EXPECT_EQ(Plain.Form().findChild<QStatusBar*>(), nullptr);
+        QTest::keyClick(&Plain.Form(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(Plain.Edit("E_Code_low32")->isReadOnly());
+        EXPECT_EQ(Reader_Children(), 0);
+        Plain_Size = Plain.Form().size();
+    }
+
+    App_Fixture Site([](const Temp_Dir& Dir) { Dir.Write("Controller.ini", "[Controller]\n"); });
+    Site.Show();
+    QAction* Watch = Site.Form().findChild<QAction*>("Watch_Controller");
+    ASSERT_NE(Watch, nullptr);
+    EXPECT_TRUE(Watch->isCheckable());
+    EXPECT_FALSE(Watch->isChecked());
+    EXPECT_EQ(File_Items(Site.Form()), (QStringList{"&Read from Controller Ctrl+R",
+                                                    "&Watch Controller Ctrl+Shift+R", "&Exit "}));
+    // Its key is none of the standard keys here (nor, by Qt's tables, on Windows, KDE or GNOME).
+    const QMetaEnum Standard = QMetaEnum::fromType<QKeySequence::StandardKey>();
+    for (int I = 0; I < Standard.keyCount(); ++I)
+        EXPECT_FALSE(QKeySequence::keyBindings(QKeySequence::StandardKey(Standard.value(I)))
+                         .contains(Watch->shortcut()))
+            << Standard.key(I);
+    // The status bar below the unchanged client area, the same width; not watching yet.
+    auto* Bar = Site.Form().findChild<QStatusBar*>();
+    ASSERT_NE(Bar, nullptr);
+    EXPECT_EQ(Site.Form().width(), Plain_Size.width());
+    EXPECT_EQ(Site.Form().height(), Plain_Size.height() + Bar->height());
+    EXPECT_EQ(Site.Find<QLabel>("Watch_State")->text(), "Not watching");
+}
+
+TEST_F(Watch_Controller, TheListsFollowTheControllerAndMarkWhatChanged) {
+    Server.emplace();
+    Hold(1, 0); // E001 active from the start
+    Start();
+    Press_Ctrl_Shift_R();
+    ASSERT_TRUE(Until([&] { return Edit("E_Code_low32")->text() == "1"; }));
+    EXPECT_TRUE(Watch_Item()->isChecked());
+    EXPECT_TRUE(Panel("Watch_State").startsWith("Watching since "));
+    EXPECT_EQ(Panel("Controller_State"), "Controller answers");
+    EXPECT_EQ(Items(*Low()).filter("active"), QStringList{"E001:      active"});
+    // Active when the watch started is no change it saw.
+    EXPECT_FALSE(Mark(Low(), 0).isValid());
+
+    // The fields show the controller's words: typing changes nothing, the button rests, and
+    // Read from Controller waits for the watch to end.
+    QTest::mouseClick(Edit("E_Code_low32"), Qt::LeftButton);
+    QTest::keyClicks(Edit("E_Code_low32"), "99");
+    EXPECT_EQ(Edit("E_Code_low32")->text(), "1");
+    EXPECT_FALSE(Site->Find<QPushButton>("Button1")->isEnabled());
+    EXPECT_FALSE(Form().findChild<QAction*>("Read_Controller")->isEnabled());
+
+    // A user has a line selected and a list scrolled (made short enough to scroll).
+    High()->setFixedHeight(High()->height() / 3);
+    QTest::mouseClick(High()->viewport(), Qt::LeftButton, {},
+                      High()->visualItemRect(High()->item(2)).center());
+    ASSERT_EQ(High()->currentRow(), 2);
+    High()->verticalScrollBar()->setValue(High()->verticalScrollBar()->maximum());
+    const int Scrolled = High()->verticalScrollBar()->value();
+    ASSERT_GT(Scrolled, 0);
+
+    // E003 and E064 come: the lines follow and are marked, the description tells.
+    Hold(5, 0x80000000u);
+    ASSERT_TRUE(Until([&] { return Line_Is(High(), 31, "E064:      active"); }));
+    EXPECT_EQ(Items(*Low()).filter("active"),
+              (QStringList{"E001:      active", "E003:      active"}));
+    EXPECT_EQ(Mark(Low(), 2), QVariant(1));
+    EXPECT_EQ(Mark(High(), 31), QVariant(1));
+    EXPECT_FALSE(Mark(Low(), 0).isValid());
+    EXPECT_FALSE(Mark(Low(), 1).isValid());
+    EXPECT_TRUE(Description(Low(), 2).startsWith("Raised once in this watch, last raised "))
+        << Description(Low(), 2).toStdString();
+    EXPECT_EQ(High()->currentRow(), 2);
+    EXPECT_TRUE(High()->item(2)->isSelected());
+    EXPECT_EQ(High()->verticalScrollBar()->value(), Scrolled);
+
+    // E003 goes and comes back; the mark stays and counts.
+    Hold(1, 0x80000000u);
+    ASSERT_TRUE(Until([&] { return Line_Is(Low(), 2, "E003:      "); }));
+    EXPECT_EQ(Mark(Low(), 2), QVariant(1));
+    EXPECT_TRUE(Description(Low(), 2).startsWith("Raised once in this watch, last cleared "));
+    Hold(5, 0x80000000u);
+    ASSERT_TRUE(Until([&] { return Line_Is(Low(), 2, "E003:      active"); }));
+    EXPECT_EQ(Mark(Low(), 2), QVariant(2));
+    EXPECT_TRUE(Description(Low(), 2).startsWith("Raised 2 times in this watch, last raised "));
+    EXPECT_EQ(Reader_Children(), 1);
+
+    // Unchecked from the menu: the watch ends, the marks go, typing and decoding are back.
+    Choose_From_File(Qt::Key_W);
+    EXPECT_FALSE(Watch_Item()->isChecked());
+    EXPECT_EQ(Panel("Watch_State"), "Not watching");
+    EXPECT_FALSE(Mark(Low(), 2).isValid());
+    EXPECT_EQ(Description(Low(), 2), "");
+    ASSERT_TRUE(Until([] { return Reader_Children() == 0; }));
+    Type_Into(Edit("E_Code_low32"), "2");
+    QTest::mouseClick(Site->Find<QPushButton>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(Items(*Low()).filter("active"), QStringList{"E002:      active"});
+    EXPECT_TRUE(Form().findChild<QAction*>("Read_Controller")->isEnabled());
+}
+
+TEST_F(Watch_Controller, ALostControllerIsShownWithoutABoxAndTheWatchGoesOn) {
+    Server.emplace();
+    Hold(0, 1);
+    Start();
+    Press_Ctrl_Shift_R();
+    ASSERT_TRUE(Until([&] { return Panel("Controller_State") == "Controller answers"; }));
+    const int Windows = QApplication::topLevelWidgets().size();
+
+    Server->Command("drop");
+    ASSERT_TRUE(Until([&] { return Panel("Controller_State") == "Controller unreachable"; }));
+    auto* State = Site->Find<QLabel>("Controller_State");
+    const QString Reason = QStringLiteral("TCP socket error (Connection refused).");
+    EXPECT_EQ(State->toolTip(), Reason);
+    EXPECT_EQ(Description(State), Reason);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), Windows);
+    EXPECT_TRUE(Watch_Item()->isChecked());
+
+    // It answers again, holding what changed meanwhile.
+    Hold(0, 3);
+    Server->Command("restore");
+    ASSERT_TRUE(Until([&] { return Panel("Controller_State") == "Controller answers"; }));
+    EXPECT_EQ(State->toolTip(), "");
+    ASSERT_TRUE(Until([&] { return Line_Is(High(), 1, "E034:      active"); }));
+    EXPECT_EQ(Mark(High(), 1), QVariant(1));
+    EXPECT_EQ(Edit("E_Code_high32")->text(), "3");
+
+    // Closing the window ends the watch.
+    QTest::keyClick(&Form(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_E);
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(Watch_Item()->isChecked());
+    EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
+}
+
+TEST_F(Watch_Controller, AFaultyControllerFileEndsTheWatchWithTheErrorBox) {
+    Server.emplace();
+    Start("Word_Order=middle\n");
+    Type_Into(Edit("E_Code_low32"), "7");
+    QString Text;
+    Modal_Watcher Box([&](QWidget& Shown) { Text = dynamic_cast<QMessageBox&>(Shown).text(); });
+    Press_Ctrl_Shift_R();
+    ASSERT_TRUE(Until([&] { return Box.Seen(); }));
+    EXPECT_TRUE(Text.endsWith("Controller.ini: [Controller] Word_Order must be high_first or "
+                              "low_first, not \"middle\""))
+        << Text.toStdString();
+    EXPECT_FALSE(Watch_Item()->isChecked());
+    EXPECT_EQ(Panel("Watch_State"), "Not watching");
+    EXPECT_FALSE(Edit("E_Code_low32")->isReadOnly());
+    EXPECT_TRUE(Site->Find<QPushButton>("Button1")->isEnabled());
+    EXPECT_EQ(Edit("E_Code_low32")->text(), "7");
+    EXPECT_EQ(Server->Requests(), QStringList{});
+    EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
+}
+
+} // namespace
