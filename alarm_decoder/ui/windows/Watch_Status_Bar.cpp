@@ -3,21 +3,23 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
+#include <QTime>
 
 namespace {
-QLabel* Panel(const char* Name, const QString& Accessible_Name, QWidget* Parent) {
+// A panel's text is its accessible name, so that a screen reader hears it change.
+QLabel* Panel(const char* Name, QWidget* Parent) {
     auto* Label = new QLabel(Parent);
     Label->setObjectName(QString::fromLatin1(Name));
-    Label->setAccessibleName(Accessible_Name);
     Label->setTextFormat(Qt::PlainText);
     return Label;
 }
+
+const QColor Alert_Colour(176, 0, 0);
 } // namespace
 
 Watch_Status_Bar::Watch_Status_Bar(QWidget* Parent)
-    : QStatusBar(Parent), Watch_(Panel("Watch_State", QStringLiteral("Watch"), this)),
-      Controller_(Panel("Controller_State", QStringLiteral("Controller"), this)),
-      Warning_(Panel("Watch_Warning", QStringLiteral("Watch warning"), this)) {
+    : QStatusBar(Parent), Watch_(Panel("Watch_State", this)),
+      Controller_(Panel("Controller_State", this)), Warning_(Panel("Watch_Warning", this)) {
     setObjectName(QStringLiteral("Watch_Status_Bar"));
     setSizeGripEnabled(false);
     addWidget(Watch_);
@@ -26,6 +28,9 @@ Watch_Status_Bar::Watch_Status_Bar(QWidget* Parent)
     Warning_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(Warning_, 1);
     Warning_->installEventFilter(this);
+    QPalette Colours = palette();
+    Colours.setColor(QPalette::WindowText, Alert_Colour);
+    Warning_->setPalette(Colours);
     Show_Not_Watching();
 }
 
@@ -60,14 +65,18 @@ void Watch_Status_Bar::Set_Controller_Text(const QString& Text, const QString& R
     Controller_->setFont(Font);
     QPalette Colours = palette();
     if (Alert)
-        Colours.setColor(QPalette::WindowText, QColor(176, 0, 0));
+        Colours.setColor(QPalette::WindowText, Alert_Colour);
     Controller_->setPalette(Colours);
 }
 
 void Watch_Status_Bar::Show_Warning(const QString& Message) {
-    Warning_Text_ = Message;
-    Warning_->setToolTip(Message);
-    Warning_->setAccessibleDescription(Message);
+    // With the time it came: the watch does not say when a warning no longer holds.
+    Warning_Text_ = Message.isEmpty()
+                        ? QString()
+                        : QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + Message;
+    Warning_->setToolTip(Warning_Text_);
+    // Whole, where the panel shows it cut short.
+    Warning_->setAccessibleName(Warning_Text_);
     Elide_Warning();
 }
 
