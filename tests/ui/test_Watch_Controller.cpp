@@ -1,5 +1,6 @@
 // Watch Controller in the decode window, through the build's alarm_decode, against an
 // independent Modbus server on loopback.
+#include "Controller_Watch.h"
 #include "Modbus_Server.h"
 #include "Row_Delegate.h"
 #include "Ui_Test_Support.h"
@@ -22,8 +23,9 @@
 
 namespace {
 
-// The terminal programs this test process started that still exist, zombies too.
-int Reader_Children() {
+// The processes running Command that this test process started and that still exist, zombies
+// too.
+int Children_Named(const std::string& Command) {
     int Count = 0;
     std::error_code Error;
     for (const auto& Entry : std::filesystem::directory_iterator("/proc", Error)) {
@@ -40,11 +42,13 @@ int Reader_Children() {
         std::string State;
         long Parent = 0;
         Rest >> State >> Parent;
-        if (Parent == ::getpid() && Line.substr(Open + 1, Close - Open - 1) == "alarm_decode")
+        if (Parent == ::getpid() && Line.substr(Open + 1, Close - Open - 1) == Command)
             ++Count;
     }
     return Count;
 }
+
+int Reader_Children() { return Children_Named("alarm_decode"); }
 
 struct Watch_Controller : ::testing::Test {
     std::optional<Modbus_Server> Server;
@@ -280,6 +284,99 @@ TEST_F(Watch_Controller, AFaultyControllerFileEndsTheWatchWithTheErrorBox) {
     EXPECT_EQ(Edit("E_Code_low32")->text(), "7");
     EXPECT_EQ(Server->Requests(), QStringList{});
     EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
+}
+
+// What a watch reports, with a script in the terminal program's place: the order of its lines
+// on two pipes and its end are the script's to choose.
+struct Watch_Reports : ::testing::Test {
+    Temp_Dir Dir;
+    QStringList Warnings, Changes, Ended;
+    QList<Alarm_Words> Words;
+
+    std::unique_ptr<Controller_Watch> Watch_With(const std::string& Script) {
+        const std::string Path = Dir.Write("reader.sh", "#!/bin/sh\n" + Script);
+        std::filesystem::permissions(Path, std::filesystem::perms::owner_all);
+        auto Watch = std::make_unique<Controller_Watch>(
+            QStringLiteral("Controller.ini"), QString::fromStdString(Path),
+            QString::fromStdString(Dir.Path().string()));
+        QObject::connect(Watch.get(), &Controller_Watch::Warning,
+                         [this](const QString& Message) { Warnings.append(Message); });
+        QObject::connect(Watch.get(), &Controller_Watch::Words_Read,
+                         [this](Alarm_Words Read) { Words.append(Read); });
+        QObject::connect(Watch.get(), &Controller_Watch::Flag_Changed,
+                         [this](int Flag, bool Raised, const QString& Time) {
+                             Changes.append(
+                                 QStringLiteral("%1 %2 %3").arg(Flag).arg(Raised).arg(Time));
+                         });
+        QObject::connect(Watch.get(), &Controller_Watch::Ended,
+                         [this](const QString& Message) { Ended.append(Message); });
+        Watch->Start();
+        return Watch;
+    }
+};
+
+TEST_F(Watch_Reports, MessagesWhileWatchingAreWarningsOnceEach) {
+    // A warning before the first line and two after it, one of them in two pieces.
+    auto Watch = Watch_With(
+        "echo 'alarm_decode: cannot write the history h.sqlite: read-only' >&2\n"
+        "echo '{\"time\":\"T1\",\"flag\":\"E003\",\"state\":\"raised\",\"meaning\":\"\"}'\n"
+        "echo '{\"time\":\"T1\",\"flag\":\"E099\",\"state\":\"raised\",\"meaning\":\"\"}'\n"
+        "echo 'not JSON'\n"
+        "echo '{\"time\":\"T1\",\"alarm\":4,\"alarm_e\":0}'\n"
+        "printf 'alarm_decode: disk ' >&2; sleep 0.1; echo 'full' >&2\n"
+        "echo 'alarm_decode: locked' >&2\n"
+        "exec sleep 60\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Warnings.size() == 3; }, 20000)) << Warnings.size();
+    EXPECT_EQ(Warnings,
+              (QStringList{"cannot write the history h.sqlite: read-only", "disk full", "locked"}));
+    EXPECT_EQ(Words, (QList<Alarm_Words>{Alarm_Words{4, 0}}));
+    EXPECT_EQ(Changes, QStringList{"3 1 T1"});
+    EXPECT_EQ(Children_Named("sleep"), 1); // the script, become sleep
+    Watch->Stop();
+    EXPECT_FALSE(Watch->Watching());
+    EXPECT_TRUE(QTest::qWaitFor([] { return Children_Named("sleep") == 0; }, 20000));
+    // Stopped by the user: no message about its end.
+    Watch.reset();
+    EXPECT_EQ(Ended, QStringList{});
+}
+
+TEST_F(Watch_Reports, AWatchThatEndsByItselfGivesItsLastMessage) {
+    const struct {
+        const char* Script;
+        QString Ended;
+        QStringList Warnings;
+    } Cases[] = {
+        {"echo 'alarm_decode: Controller.ini: [Controller] Port is missing' >&2; exit 1",
+         "Controller.ini: [Controller] Port is missing",
+         {}},
+        // Two messages before any output: the first was a warning, the last the reason.
+        {"echo 'alarm_decode: history locked' >&2; echo 'alarm_decode: out of memory' >&2; "
+         "exit 1",
+         "out of memory",
+         {"history locked"}},
+        {"exit 0", "ended the watch (exit status 0)", {}},
+        {"kill -KILL $$", "ended the watch unexpectedly", {}},
+    };
+    for (const auto& C : Cases) {
+        Warnings.clear();
+        Ended.clear();
+        auto Watch = Watch_With(C.Script);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Ended.isEmpty(); }, 20000)) << C.Script;
+        EXPECT_EQ(Ended.size(), 1);
+        EXPECT_TRUE(Ended.value(0).endsWith(C.Ended)) << Ended.value(0).toStdString();
+        EXPECT_EQ(Warnings, C.Warnings) << C.Script;
+        EXPECT_FALSE(Watch->Watching());
+    }
+    Ended.clear();
+    auto Missing = std::make_unique<Controller_Watch>(QStringLiteral("Controller.ini"),
+                                                      QStringLiteral("/nonexistent/alarm_decode"),
+                                                      QString::fromStdString(Dir.Path().string()));
+    QObject::connect(Missing.get(), &Controller_Watch::Ended,
+                     [this](const QString& Message) { Ended.append(Message); });
+    Missing->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Ended.isEmpty(); }, 20000));
+    EXPECT_TRUE(Ended.value(0).startsWith("cannot start /nonexistent/alarm_decode: "));
+    EXPECT_FALSE(Missing->Watching());
 }
 
 } // namespace
