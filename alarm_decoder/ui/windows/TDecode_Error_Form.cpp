@@ -279,12 +279,12 @@ void TDecode_Error_Form::Attach_Watch(Controller_Watch& Watch) {
 
 void TDecode_Error_Form::Watch_Toggled(bool On) {
     Frame_.Guard(this, [this, On] {
-        if (On)
+        if (On) {
             Watch_->Start();
-        else
-            Watch_->Stop();
-        if (!On)
-            Leave_Watch();
+            return;
+        }
+        Watch_->Stop();
+        Leave_Watch();
     });
 }
 
