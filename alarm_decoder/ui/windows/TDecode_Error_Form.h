@@ -34,6 +34,7 @@ public:
 
     // The About box and the help window are created after this window, which owns them.
     void Attach(TAboutBox& About_Box, THelp_Form& Help_Form, const QString& Start_Dir);
+    // Each item a site's setup adds to File goes above Exit, in the order attached.
     // Where the site has a controller file, File offers to read the words from the controller.
     void Attach_Controller(Controller_Read_Request& Controller);
     // And to watch it: a checkable item, and a status bar below the fixed client area.
