@@ -64,7 +64,7 @@ void Watch_Tally::Count(int Flag, bool Raised, const std::string& Time) {
     Entry->Last_Time = Time;
 }
 
-std::optional<Watch_Tally::Flag_Record> Watch_Tally::Record(int Flag) const {
+std::optional<Flag_Record> Watch_Tally::Record(int Flag) const {
     if (Flag < 1 || Flag > Flags)
         return std::nullopt;
     return Records_[static_cast<std::size_t>(Flag - 1)];

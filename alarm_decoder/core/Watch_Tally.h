@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+// A flag's changes in one watch.
+struct Flag_Record {
+    int Raised = 0;
+    bool Last_Raised = false;
+    std::string Last_Time; // as the watch gave it
+};
+
 // What one watch has seen each flag do since it started: how often it was raised and its last
 // change, from the changes and words the watch reports. The flags already active at the first
 // read are where the watch started, not changes it saw: their first raise is not counted,
@@ -15,12 +22,6 @@
 class Watch_Tally {
 public:
     static constexpr int Flags = 64;
-
-    struct Flag_Record {
-        int Raised = 0;
-        bool Last_Raised = false;
-        std::string Last_Time; // as the watch gave it
-    };
 
     // A new watch: nothing seen.
     void Clear();

@@ -13,6 +13,7 @@
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
@@ -60,13 +61,16 @@ struct Watch_Controller : ::testing::Test {
         EXPECT_EQ(Reader_Children(), 0);
     }
 
-    // Starts the program in a folder whose controller file names the server, read often.
-    void Start(const std::string& More = "Poll_Ms=100\nTimeout_Ms=1000\n") {
+    // Starts the program in a folder whose controller file names the server, read often, and a
+    // history in that folder.
+    void Start(const std::string& More = "") {
         if (!Server)
             Server.emplace();
         const std::string Ini =
             "[Controller]\nHost=127.0.0.1\nPort=" + std::to_string(Server->Port()) +
-            "\nAlarm_Register=100\nAlarm_E_Register=102\n" + More;
+            "\nAlarm_Register=100\nAlarm_E_Register=102\nPoll_Ms=100\n"
+            "Timeout_Ms=1000\nHistory=history.sqlite\n" +
+            More;
         Site.emplace([&](const Temp_Dir& Dir) { Dir.Write("Controller.ini", Ini); });
         Site->Show();
     }
@@ -110,6 +114,17 @@ struct Watch_Controller : ::testing::Test {
         QAccessibleInterface* Line = View != nullptr ? View->child(Row) : nullptr;
         return Line != nullptr ? Line->text(QAccessible::Description)
                                : QStringLiteral("<no accessible line>");
+    }
+    // The history's rows as sqlite3 gives them for Query, one a line.
+    QStringList History(const QString& Query) {
+        QProcess Sqlite;
+        Sqlite.start(
+            QStringLiteral("sqlite3"),
+            {QString::fromStdString((Site->Dir.Path() / "history.sqlite").string()), Query});
+        if (!Sqlite.waitForFinished(30000) || Sqlite.exitCode() != 0)
+            return {QStringLiteral("sqlite3 failed: ") +
+                    QString::fromUtf8(Sqlite.readAllStandardError())};
+        return QString::fromUtf8(Sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
     static QString Description(QWidget* Widget) {
         return QAccessible::queryAccessibleInterface(Widget)->text(QAccessible::Description);
@@ -224,6 +239,12 @@ TEST_F(Watch_Controller, TheListsFollowTheControllerAndMarkWhatChanged) {
     EXPECT_FALSE(Mark(Low(), 2).isValid());
     EXPECT_EQ(Description(Low(), 2), "");
     ASSERT_TRUE(Until([] { return Reader_Children() == 0; }));
+    // Every change the window showed is in the history, and the watch ended there cleanly.
+    EXPECT_EQ(
+        History("SELECT kind || ' ' || flag FROM events ORDER BY id"),
+        (QStringList{"raised E001", "raised E003", "raised E064", "cleared E003", "raised E003"}));
+    EXPECT_EQ(History("SELECT count(*) FROM watches WHERE stopped_utc_ms IS NOT NULL"),
+              QStringList{"1"});
     Type_Into(Edit("E_Code_low32"), "2");
     QTest::mouseClick(Site->Find<QPushButton>("Button1"), Qt::LeftButton);
     EXPECT_EQ(Items(*Low()).filter("active"), QStringList{"E002:      active"});
@@ -264,6 +285,34 @@ TEST_F(Watch_Controller, ALostControllerIsShownWithoutABoxAndTheWatchGoesOn) {
     EXPECT_FALSE(Form().isVisible());
     EXPECT_FALSE(Watch_Item()->isChecked());
     EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
+}
+
+TEST_F(Watch_Controller, AHistoryThatCannotBeWrittenIsSaidOnceAndTheWatchGoesOn) {
+    Server.emplace();
+    Start();
+    // Another program's file where the history would be.
+    const std::string Foreign = "notes of another program, not a database\n";
+    const std::string Path = Site->Dir.Write("history.sqlite", Foreign);
+    QSignalSpy Warnings(Site->App.Watch.get(), &Controller_Watch::Warning);
+    Press_Ctrl_Shift_R();
+    auto* Warning = Site->Find<QLabel>("Watch_Warning");
+    ASSERT_TRUE(Until([&] { return Warning->accessibleName().contains("history.sqlite"); }));
+    EXPECT_TRUE(Warning->toolTip().contains(QString::fromStdString(Path)))
+        << Warning->toolTip().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The watch goes on, and says it once only.
+    Hold(2, 0);
+    ASSERT_TRUE(Until([&] { return Line_Is(Low(), 1, "E002:      active"); }));
+    Hold(0, 0);
+    ASSERT_TRUE(Until([&] { return Line_Is(Low(), 1, "E002:      "); }));
+    EXPECT_EQ(Warnings.size(), 1);
+    EXPECT_TRUE(Watch_Item()->isChecked());
+    Choose_From_File(Qt::Key_W);
+    EXPECT_EQ(Warning->text(), "");
+    ASSERT_TRUE(Until([] { return Reader_Children() == 0; }));
+    std::ifstream File(Path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(File), {}), Foreign);
 }
 
 TEST_F(Watch_Controller, AFaultyControllerFileEndsTheWatchWithTheErrorBox) {
