@@ -202,9 +202,12 @@ TEST_F(Watch_Controller, TheListsFollowTheControllerAndMarkWhatChanged) {
     QTest::mouseClick(High()->viewport(), Qt::LeftButton, {},
                       High()->visualItemRect(High()->item(2)).center());
     ASSERT_EQ(High()->currentRow(), 2);
-    High()->verticalScrollBar()->setValue(High()->verticalScrollBar()->maximum());
-    const int Scrolled = High()->verticalScrollBar()->value();
-    ASSERT_GT(Scrolled, 0);
+    // Scrolled down a page with a click into the scroll bar's trough, above its lower arrow.
+    QScrollBar* Scroll = High()->verticalScrollBar();
+    QTest::mouseClick(Scroll, Qt::LeftButton, {},
+                      QPoint(Scroll->width() / 2, Scroll->height() - Scroll->width() - 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Scroll->value() > 0; }, 5000));
+    const int Scrolled = Scroll->value();
 
     // E003 and E064 come: the lines follow and are marked, the description tells.
     Hold(5, 0x80000000u);
@@ -219,7 +222,7 @@ TEST_F(Watch_Controller, TheListsFollowTheControllerAndMarkWhatChanged) {
         << Description(Low(), 2).toStdString();
     EXPECT_EQ(High()->currentRow(), 2);
     EXPECT_TRUE(High()->item(2)->isSelected());
-    EXPECT_EQ(High()->verticalScrollBar()->value(), Scrolled);
+    EXPECT_EQ(Scroll->value(), Scrolled);
 
     // E003 goes and comes back; the mark stays and counts.
     Hold(1, 0x80000000u);
