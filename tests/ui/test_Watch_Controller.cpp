@@ -218,6 +218,20 @@ TEST_F(Watch_Controller, TheListsFollowTheControllerAndMarkWhatChanged) {
     EXPECT_EQ(Mark(High(), 31), QVariant(1));
     EXPECT_FALSE(Mark(Low(), 0).isValid());
     EXPECT_FALSE(Mark(Low(), 1).isValid());
+    // As drawn: the marked line is tinted where a plain one shows the list's background, and
+    // carries a dot in a colour of its own.
+    const QImage Shot = Low()->viewport()->grab().toImage();
+    const auto Colours = [&](int Row) {
+        QSet<QRgb> Seen;
+        const QRect Line = Low()->visualItemRect(Low()->item(Row));
+        for (int X = Line.left() + Line.width() / 2; X <= Line.right(); ++X)
+            Seen.insert(Shot.pixel(X, Line.center().y()));
+        return Seen;
+    };
+    const QSet<QRgb> Plain = Colours(3), Marked = Colours(2);
+    EXPECT_EQ(Plain, QSet<QRgb>{Low()->palette().color(QPalette::Base).rgb()});
+    EXPECT_FALSE(Marked.intersects(Plain));
+    EXPECT_GE(Marked.size(), 3); // the tint, the dot, the count
     EXPECT_TRUE(Description(Low(), 2).startsWith("Raised once in this watch, last raised "))
         << Description(Low(), 2).toStdString();
     EXPECT_EQ(High()->currentRow(), 2);
