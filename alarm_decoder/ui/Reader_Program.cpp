@@ -15,6 +15,7 @@ std::unique_ptr<QProcess> Reader_Program::Prepare(const QStringList& Options) co
     Process->setWorkingDirectory(Working_Dir_);
     Process->setProgram(Program_);
     Process->setArguments(Options + QStringList{QStringLiteral("--controller"), Controller_File_});
+    End_With_This_Program(*Process);
     return Process;
 }
 

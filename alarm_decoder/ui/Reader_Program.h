@@ -37,6 +37,8 @@ private:
     QString Working_Dir_;
 };
 
+// Where the system can, a child gets the stop request when this program ends in any way.
+void End_With_This_Program(QProcess& Process);
 // Asks a child to end as it ends on a stop request where the system has one (on POSIX
 // SIGTERM, which the terminal program takes as Ctrl+C); ends it at once where not.
 void Ask_To_End(QProcess& Process);

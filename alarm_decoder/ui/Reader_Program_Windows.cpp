@@ -4,3 +4,6 @@
 // QProcess::terminate sends, and Ctrl+Break reaches only a console the window program does not
 // have: asking would only wait. Each read's changes are in the history before they are shown.
 void Ask_To_End(QProcess& Process) { Process.kill(); }
+
+// Nothing yet: a child outlives a window program that is killed.
+void End_With_This_Program(QProcess&) {}

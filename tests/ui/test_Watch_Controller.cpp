@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaEnum>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -20,14 +21,15 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// The processes running Command that this test process started and that still exist, zombies
-// too.
-int Children_Named(const std::string& Command) {
-    int Count = 0;
+// The processes running Command whose parent is Parent, zombies too.
+std::vector<long> Children_Of(long Parent, const std::string& Command) {
+    std::vector<long> Found;
     std::error_code Error;
     for (const auto& Entry : std::filesystem::directory_iterator("/proc", Error)) {
         std::ifstream Stat(Entry.path() / "stat");
@@ -41,12 +43,28 @@ int Children_Named(const std::string& Command) {
             continue;
         std::istringstream Rest(Line.substr(Close + 2));
         std::string State;
-        long Parent = 0;
-        Rest >> State >> Parent;
-        if (Parent == ::getpid() && Line.substr(Open + 1, Close - Open - 1) == Command)
-            ++Count;
+        long Ppid = 0;
+        Rest >> State >> Ppid;
+        if (Ppid == Parent && Line.substr(Open + 1, Close - Open - 1) == Command)
+            Found.push_back(std::stol(Line));
     }
-    return Count;
+    return Found;
+}
+
+// Whether a process runs: not gone, not a zombie.
+bool Running(long Pid) {
+    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Line;
+    if (!std::getline(Stat, Line))
+        return false;
+    const auto Close = Line.rfind(')');
+    return Close != std::string::npos && Line.size() > Close + 2 && Line[Close + 2] != 'Z';
+}
+
+// The processes running Command that this test process started and that still exist, zombies
+// too.
+int Children_Named(const std::string& Command) {
+    return static_cast<int>(Children_Of(::getpid(), Command).size());
 }
 
 int Reader_Children() { return Children_Named("alarm_decode"); }
@@ -116,11 +134,15 @@ struct Watch_Controller : ::testing::Test {
                                : QStringLiteral("<no accessible line>");
     }
     // The history's rows as sqlite3 gives them for Query, one a line.
+    // Read only: sqlite3 would otherwise make an empty file where the watch has made none yet,
+    // which the watch then takes for another program's file.
     QStringList History(const QString& Query) {
+        const auto Path = Site->Dir.Path() / "history.sqlite";
+        if (!std::filesystem::exists(Path))
+            return {QStringLiteral("no history")};
         QProcess Sqlite;
-        Sqlite.start(
-            QStringLiteral("sqlite3"),
-            {QString::fromStdString((Site->Dir.Path() / "history.sqlite").string()), Query});
+        Sqlite.start(QStringLiteral("sqlite3"),
+                     {QStringLiteral("-readonly"), QString::fromStdString(Path.string()), Query});
         if (!Sqlite.waitForFinished(30000) || Sqlite.exitCode() != 0)
             return {QStringLiteral("sqlite3 failed: ") +
                     QString::fromUtf8(Sqlite.readAllStandardError())};
@@ -330,6 +352,52 @@ TEST_F(Watch_Controller, AHistoryThatCannotBeWrittenIsSaidOnceAndTheWatchGoesOn)
     ASSERT_TRUE(Until([] { return Reader_Children() == 0; }));
     std::ifstream File(Path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(File), {}), Foreign);
+}
+
+// Run by the test below as a program of its own: watches the controller file that
+// ALARM_KEEPER_DIR holds until it is killed.
+TEST(Watch_Keeper, DISABLED_WatchesUntilKilled) {
+    const QString Dir = qEnvironmentVariable("ALARM_KEEPER_DIR");
+    ASSERT_FALSE(Dir.isEmpty());
+    Controller_Watch Watch(Dir + QStringLiteral("/Controller.ini"),
+                           QStringLiteral(ALARM_DECODE_PROGRAM), Dir);
+    Watch.Start();
+    (void)QTest::qWaitFor([] { return false; }, 120000);
+}
+
+TEST_F(Watch_Controller, AWindowProgramKilledTakesItsWatchAlong) {
+    Server.emplace();
+    Start();
+    QProcess Keeper;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("ALARM_KEEPER_DIR"),
+                       QString::fromStdString(Site->Dir.Path().string()));
+    Keeper.setProcessEnvironment(Environment);
+    Keeper.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"),
+                  QStringLiteral("--gtest_filter=Watch_Keeper.DISABLED_WatchesUntilKilled")});
+    ASSERT_TRUE(Keeper.waitForStarted(20000));
+    // Killed at the end whatever happens.
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> Kill_At_End(&Keeper, [](QProcess* P) {
+        P->kill();
+        P->waitForFinished(20000);
+    });
+    std::vector<long> Watch;
+    ASSERT_TRUE(Until([&] {
+        Watch = Children_Of(Keeper.processId(), "alarm_decode");
+        return !Watch.empty();
+    }));
+    // Its first read is in the history: the watch runs.
+    ASSERT_TRUE(Until([&] { return History("SELECT count(*) FROM watches") == QStringList{"1"}; }));
+
+    Keeper.kill();
+    Keeper.waitForFinished(20000);
+    EXPECT_TRUE(Until([&] { return !Running(Watch.front()); }));
+    // Ended as on a stop request, not killed: the history knows the watch ended.
+    EXPECT_TRUE(Until([&] {
+        return History("SELECT count(*) FROM watches WHERE stopped_utc_ms IS NOT NULL") ==
+               QStringList{"1"};
+    }));
 }
 
 TEST_F(Watch_Controller, AFaultyControllerFileEndsTheWatchWithTheErrorBox) {

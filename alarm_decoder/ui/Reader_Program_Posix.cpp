@@ -1,3 +1,0 @@
-#include "Reader_Program.h"
-
-void Ask_To_End(QProcess& Process) { Process.terminate(); }
