@@ -75,8 +75,9 @@ int Read_Controller_Once(Controller_Reader& Reader, Terminal_Decoder& Decoder,
                          const Decode_Output& Output) {
     QObject::connect(&Reader, &Controller_Reader::Read_Done, &Reader, [&](Alarm_Words Words) {
         Guard_Slot([&] {
-            const bool Shown = Decode_And_Print(Decoder, Output, QString::number(Words.Alarm),
-                                                QString::number(Words.Alarm_E), QString());
+            const bool Shown =
+                Decode_And_Print(Decoder, Output, QString::number(Words.Alarm),
+                                 QString::number(Words.Alarm_E), QStringLiteral("alarm_decode: "));
             QCoreApplication::exit(Shown ? Success : Refused);
         });
     });
@@ -108,7 +109,8 @@ int Run(const Decode_Options& Options) {
         break;
     }
     case Decode_Options::Mode::Numbers:
-        return Decode_And_Print(Decoder, Output, Options.Alarm, Options.Alarm_E, QString())
+        return Decode_And_Print(Decoder, Output, Options.Alarm, Options.Alarm_E,
+                                QStringLiteral("alarm_decode: "))
                    ? Success
                    : Refused;
     case Decode_Options::Mode::Standard_Input:
@@ -122,7 +124,7 @@ int Run(const Decode_Options& Options) {
         Controller_Reader Reader(*File.Settings);
         if (!Options.Watch)
             return Read_Controller_Once(Reader, Decoder, Output);
-        Alarm_Watch Watch(Reader, Output, Help_File.toStdString());
+        Alarm_Watch Watch(Reader, Output, Help_File.toStdString(), Options.Words);
         Quit_On_Stop_Request(Watch);
         Watch.Start();
         return QCoreApplication::exec();

@@ -16,7 +16,9 @@ class Alarm_Watch : public QObject {
     Q_OBJECT
 
 public:
-    Alarm_Watch(Controller_Reader& Reader, const Decode_Output& Output, std::string Help_File);
+    // Words: also print both words after the first read and after each read that changed them.
+    Alarm_Watch(Controller_Reader& Reader, const Decode_Output& Output, std::string Help_File,
+                bool Words = false);
 
     // Reads now and then at every tick of the poll interval.
     void Start();
@@ -33,4 +35,5 @@ private:
     QTimer Ticks_;
     std::optional<Alarm_Words> Last_;
     bool Unreachable_ = false;
+    bool Words_;
 };

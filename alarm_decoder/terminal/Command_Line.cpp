@@ -39,6 +39,7 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
             continue;
         }
         bool* Flag = Argument == QStringLiteral("--watch")     ? &Options.Watch
+                     : Argument == QStringLiteral("--words")   ? &Options.Words
                      : Argument == QStringLiteral("--json")    ? &Options.Json
                      : Argument == QStringLiteral("--help")    ? &Help
                      : Argument == QStringLiteral("--version") ? &Version
@@ -52,6 +53,8 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
         Options.Run = Help ? Decode_Options::Mode::Help : Decode_Options::Mode::Version;
         return {Options, QString()};
     }
+    if (Options.Words && !Options.Watch)
+        return Refuse(QStringLiteral("--words needs --watch"));
     if (!Options.Controller_File.isEmpty()) {
         if (!Operands.isEmpty())
             return Refuse(QStringLiteral("no numbers are taken with --controller"));
@@ -86,6 +89,8 @@ QString Usage_Text() {
         "                       Controller.ini) names, over Modbus TCP or RTU\n"
         "  --watch            with --controller: read every Poll_Ms until interrupted,\n"
         "                       printing each flag raised or cleared with its time\n"
+        "  --words            with --watch: also print both words, after the first read\n"
+        "                       and after each read that changed them\n"
         "  --help-file FILE   take the flags' meanings from FILE (default: HelpStr_01.txt\n"
         "                       in the current folder, where there is one)\n"
         "  --json             print JSON, one object a line\n"

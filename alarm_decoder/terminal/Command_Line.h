@@ -14,6 +14,7 @@ struct Decode_Options {
     QString Help_File; // "" for the help file of the current folder
     QString Controller_File;
     bool Watch = false;
+    bool Words = false; // with Watch: the words themselves too, whenever they change
     bool Json = false;
 };
 

@@ -75,3 +75,11 @@ std::string Decode_Output::Controller_Line(const QDateTime& When, bool Reachable
                               : QStringLiteral(" controller unreachable: ") + Reason))
         .toStdString();
 }
+
+std::string Decode_Output::Words_Line(const QDateTime& When, std::uint32_t Alarm,
+                                      std::uint32_t Alarm_E) const {
+    const QString Time = Local_Time_Text(When);
+    if (Json_)
+        return Json_Text({{"time", Time}, {"alarm", qint64{Alarm}}, {"alarm_e", qint64{Alarm_E}}});
+    return QStringLiteral("%1 words %2 %3").arg(Time).arg(Alarm).arg(Alarm_E).toStdString();
+}

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
                           const std::string& Meaning) const;
     // "<time> controller unreachable: REASON" or "<time> controller reachable".
     std::string Controller_Line(const QDateTime& When, bool Reachable, const QString& Reason) const;
+    // "<time> words ALARM ALARM_E", both decimal.
+    std::string Words_Line(const QDateTime& When, std::uint32_t Alarm, std::uint32_t Alarm_E) const;
 
 private:
     bool Json_;
