@@ -65,6 +65,11 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
         Controller = std::make_unique<Controller_Read_Request>(Controller_File, Controller_Reader,
                                                                Start_Dir);
         Decode_Error_Form.Attach_Controller(*Controller);
+        History = std::make_unique<History_Window_Opener>(
+            Decode_Error_Form, Controller_File, [this](QWidget& Parent, const QString& Message) {
+                Frame.Show_Error(&Parent, Message);
+            });
+        Decode_Error_Form.Attach_History(*History);
     }
 }
 

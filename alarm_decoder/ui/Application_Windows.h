@@ -3,6 +3,7 @@
 #include "App_Frame.h"
 #include "Controller_Read_Request.h"
 #include "Error_Code.h"
+#include "History_Window_Opener.h"
 #include "TAboutBox.h"
 #include "TDecode_Error_Form.h"
 #include "THelp_Form.h"
@@ -38,6 +39,8 @@ public:
     const QString Start_Dir;
     // Only where the start folder holds a controller file.
     std::unique_ptr<Controller_Read_Request> Controller;
+    // The same: the Alarm History window, made on first use.
+    std::unique_ptr<History_Window_Opener> History;
 };
 
 // Runs the program until its main window is closed.

@@ -1,15 +1,13 @@
 #include "History_Text.h"
 
-#include "Error_Code.h"
+#include "History_Event.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
 #include <cstdlib>
 
-QString Flag_Label(int Flag) {
-    return Flag == 0 ? QString() : QString::fromStdString(Error_Decoder::Flag_Name(Flag));
-}
+QString Flag_Label(int Flag) { return QString::fromStdString(History_Flag_Name(Flag)); }
 
 QString Stored_Time_Text(std::int64_t Utc_Ms, int Offset_S) {
     const QDateTime When = QDateTime::fromMSecsSinceEpoch(Utc_Ms, QTimeZone(Offset_S));

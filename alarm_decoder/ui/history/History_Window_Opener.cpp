@@ -1,6 +1,6 @@
 #include "History_Window_Opener.h"
 
-#include "History_File.h"
+#include "History_Location.h"
 
 History_Window_Opener::History_Window_Opener(QWidget& Owner, QString Controller_File,
                                              THistory_Form::Error_Box Show_Error)

@@ -3,6 +3,7 @@
 #include "App_Frame.h"
 #include "Controller_Read_Request.h"
 #include "Form_Layout.h"
+#include "History_Window_Opener.h"
 #include "Sharp_Picture.h"
 #include "TAboutBox.h"
 #include "THelp_Form.h"
@@ -69,6 +70,15 @@ void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller) 
             &TDecode_Error_Form::Show_Controller_Words);
     connect(&Controller, &Controller_Read_Request::Failed, this,
             [this](const QString& Message) { Frame_.Show_Error(this, Message); });
+}
+
+void TDecode_Error_Form::Attach_History(History_Window_Opener& History) {
+    auto* Open = new QAction(QStringLiteral("Alarm History..."), this);
+    Open->setObjectName(QStringLiteral("Alarm_History"));
+    Ui_->File1->insertAction(Ui_->Exit1, Open);
+    Assign_Access_Letters(*Ui_->MainMenu1);
+    connect(Open, &QAction::triggered, this,
+            [this, &History] { Frame_.Guard(this, [&History] { History.Show(); }); });
 }
 
 std::string TDecode_Error_Form::Low_Input_Text() const {

@@ -10,6 +10,7 @@
 
 class App_Frame;
 class Controller_Read_Request;
+class History_Window_Opener;
 class QListWidget;
 class QModelIndex;
 class TAboutBox;
@@ -32,6 +33,8 @@ public:
     void Attach(TAboutBox& About_Box, THelp_Form& Help_Form, const QString& Start_Dir);
     // Where the site has a controller file, File offers to read the words from the controller.
     void Attach_Controller(Controller_Read_Request& Controller);
+    // With it, File offers the Alarm History window, above Exit.
+    void Attach_History(History_Window_Opener& History);
 
     std::string Low_Input_Text() const override;
     std::string High_Input_Text() const override;

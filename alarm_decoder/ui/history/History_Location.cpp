@@ -1,4 +1,4 @@
-#include "History_File.h"
+#include "History_Location.h"
 
 #include "History_Path.h"
 
