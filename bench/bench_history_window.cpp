@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 constexpr std::size_t Million = 1'000'000;
@@ -121,6 +122,9 @@ BENCHMARK(History_Window_Pan_Repaint)
 void History_Window_Memory(benchmark::State& State) {
     Million_Event_History();
     for (auto _ : State) {
+        // What making the history left free is given back first: the window must not be
+        // measured as reusing it.
+        malloc_trim(0);
         const Peak_Growth Memory;
         {
             Window_Under_Test Window;

@@ -11,19 +11,28 @@ namespace {
 constexpr std::size_t Export_Page = 4096;
 } // namespace
 
-// Lives on the reader's thread, with the one connection to the file.
+// Lives on a lane's thread, with that lane's connection to the file. The one that polls tells
+// the window when the file opens, fails or changes; the other opens it when asked.
 class History_Reader::Worker : public QObject {
 public:
     Worker(History_Reader& Reader, int Poll_Ms) : Reader_(Reader), Poll_Ms_(Poll_Ms) {}
 
     void Start() {
+        if (Poll_Ms_ <= 0)
+            return;
         Poll_ = new QTimer(this);
         connect(Poll_, &QTimer::timeout, this, &Worker::Poll);
         Poll_->start(Poll_Ms_);
         Poll();
     }
 
-    const History_Query* Query() const { return Query_ ? &*Query_ : nullptr; }
+    const History_Query* Query() {
+        if (!Query_ && Poll_Ms_ <= 0) {
+            std::string Ignored; // the polling lane reports it
+            Query_ = History_Query::Open(Reader_.Path_.toStdString(), Ignored);
+        }
+        return Query_ ? &*Query_ : nullptr;
+    }
 
     void Poll() {
         try {
@@ -71,30 +80,37 @@ private:
     QString Last_Error_;
 };
 
-History_Reader::History_Reader(QString Path, int Poll_Ms)
-    : Path_(std::move(Path)), Worker_(new Worker(*this, Poll_Ms)) {
-    Worker_->moveToThread(&Thread_);
-    connect(&Thread_, &QThread::finished, Worker_, &QObject::deleteLater);
-    Thread_.setObjectName(QStringLiteral("History reader"));
-    Thread_.start();
+History_Reader::History_Reader(QString Path, int Poll_Ms) : Path_(std::move(Path)) {
+    Start_Lane(View_, "History view", Poll_Ms);
+    Start_Lane(Reports_, "History reports", 0);
+}
+
+void History_Reader::Start_Lane(Lane& Lane, const char* Name, int Poll_Ms) {
+    Lane.Work = new Worker(*this, Poll_Ms);
+    Lane.Work->moveToThread(&Lane.Thread);
+    connect(&Lane.Thread, &QThread::finished, Lane.Work, &QObject::deleteLater);
+    Lane.Thread.setObjectName(QString::fromLatin1(Name));
+    Lane.Thread.start();
     QMetaObject::invokeMethod(
-        Worker_, [W = Worker_] { W->Start(); }, Qt::QueuedConnection);
+        Lane.Work, [W = Lane.Work] { W->Start(); }, Qt::QueuedConnection);
 }
 
 History_Reader::~History_Reader() {
     // A query under way ends first: each is bounded by the file's size, not by other writers.
-    Thread_.quit();
-    Thread_.wait();
+    for (Lane* Each : {&View_, &Reports_})
+        Each->Thread.quit();
+    for (Lane* Each : {&View_, &Reports_})
+        Each->Thread.wait();
 }
 
 void History_Reader::Tell(std::function<void()> Answer) {
     QMetaObject::invokeMethod(this, std::move(Answer), Qt::QueuedConnection);
 }
 
-template <class Job> void History_Reader::Run(Job&& Work) {
+template <class Job> void History_Reader::Run(Lane& On, Job&& Work) {
     QMetaObject::invokeMethod(
-        Worker_,
-        [W = Worker_, Work = std::forward<Job>(Work)]() mutable {
+        On.Work,
+        [W = On.Work, Work = std::forward<Job>(Work)]() mutable {
             const History_Query* Query = W->Query();
             if (Query == nullptr)
                 return; // the window reads again once the file opens
@@ -108,9 +124,9 @@ template <class Job> void History_Reader::Run(Job&& Work) {
 }
 
 void History_Reader::Read_Report(const History_Period& Period, std::int64_t Now_Ms) {
-    const int Id = ++Reports_;
+    const int Id = ++Report_Count_;
     Latest_Report_ = Id;
-    Run([this, Id, Period, Now_Ms](const History_Query& Query) {
+    Run(Reports_, [this, Id, Period, Now_Ms](const History_Query& Query) {
         if (Id != Latest_Report_)
             return;
         Tell([this, Report = Query.Report(Period, Now_Ms)] { Q_EMIT Report_Read(Report); });
@@ -120,7 +136,7 @@ void History_Reader::Read_Report(const History_Period& Period, std::int64_t Now_
 void History_Reader::Read_Spans(const Timeline_Request& Request, std::int64_t Now_Ms) {
     std::atomic<int>& Latest = Request.Overview ? Latest_Overview_ : Latest_Detail_;
     Latest = Request.Id;
-    Run([this, &Latest, Request, Now_Ms](const History_Query& Query) {
+    Run(View_, [this, &Latest, Request, Now_Ms](const History_Query& Query) {
         if (Request.Id != Latest)
             return;
         const History_Period Period{Request.From_Ms, Request.Until_Ms};
@@ -133,7 +149,7 @@ void History_Reader::Read_Spans(const Timeline_Request& Request, std::int64_t No
 
 void History_Reader::Read_Report_Spans(int Id, const History_Period& Period,
                                        std::int64_t Resolution_Ms, std::int64_t Now_Ms) {
-    Run([this, Id, Period, Resolution_Ms, Now_Ms](const History_Query& Query) {
+    Run(Reports_, [this, Id, Period, Resolution_Ms, Now_Ms](const History_Query& Query) {
         Tell([this, Id, Spans = Query.Timeline(Period, Resolution_Ms, Now_Ms)] {
             Q_EMIT Spans_Read(Id, Spans);
         });
@@ -141,7 +157,7 @@ void History_Reader::Read_Report_Spans(int Id, const History_Period& Period,
 }
 
 void History_Reader::Read_Start(const History_Period& Period) {
-    Run([this, Period](const History_Query& Query) {
+    Run(View_, [this, Period](const History_Query& Query) {
         const std::vector<History_Event> First = Query.Events(Period, 1);
         std::optional<std::int64_t> Start;
         if (!First.empty())
@@ -152,7 +168,7 @@ void History_Reader::Read_Start(const History_Period& Period) {
 
 void History_Reader::Read_Events(int Id, const History_Period& Period, std::size_t Limit,
                                  std::int64_t After_Id, bool Newest_First) {
-    Run([this, Id, Period, Limit, After_Id, Newest_First](const History_Query& Query) {
+    Run(View_, [this, Id, Period, Limit, After_Id, Newest_First](const History_Query& Query) {
         Tell([this, Id, Events = Query.Events(Period, Limit, After_Id, Newest_First)] {
             Q_EMIT Events_Read(Id, Events);
         });
@@ -160,7 +176,7 @@ void History_Reader::Read_Events(int Id, const History_Period& Period, std::size
 }
 
 void History_Reader::Export_Csv(const QString& File, const History_Period& Period) {
-    Run([this, File, Period](const History_Query& Query) {
+    Run(Reports_, [this, File, Period](const History_Query& Query) {
         QSaveFile Out(File);
         std::int64_t Written = 0;
         bool Ok = Out.open(QIODevice::WriteOnly) && Out.write(Csv_Header) >= 0;

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-// The history file, read on a thread of its own so that no query holds up the window. The
+// The history file, read on threads of their own so that no query holds up the window. The
 // file is opened when it is there (a watch may make it later) and watched for commits from
 // any process. Requests run in the order made, except that a request is skipped where a newer
 // one of its kind makes it needless; each answer comes as a signal on the window's thread.
@@ -52,14 +52,21 @@ Q_SIGNALS:
 
 private:
     class Worker;
-    template <class Job> void Run(Job&& Work);
+    // A thread with its own connection: the view's spans and pages never wait for a report
+    // or an export.
+    struct Lane {
+        QThread Thread;
+        Worker* Work = nullptr;
+    };
+    void Start_Lane(Lane& Lane, const char* Name, int Poll_Ms);
+    template <class Job> void Run(Lane& On, Job&& Work);
     void Tell(std::function<void()> Answer);
 
     QString Path_;
-    QThread Thread_;
-    Worker* Worker_;
+    Lane View_;
+    Lane Reports_;
     std::atomic<int> Latest_Report_{0};
     std::atomic<int> Latest_Overview_{0};
     std::atomic<int> Latest_Detail_{0};
-    int Reports_ = 0;
+    int Report_Count_ = 0;
 };

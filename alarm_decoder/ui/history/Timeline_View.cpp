@@ -93,8 +93,10 @@ void Timeline_View::Set_Extent(std::int64_t From_Ms, std::int64_t Until_Ms) {
     Detail_Shown_ = Detail_Asked_;
     Detail_Request_ = {};
     Selected_Row_ = -1;
-    Ask_Timer_.stop();
-    Ask(true);
+    // Asked for once the view has its width: a window just shown is laid out first.
+    Overview_Pixels_ = 0;
+    Overview_Asked_ = ++Next_Id_;
+    Ask_Timer_.start();
     Update_Scroll_Bar();
     update();
     Q_EMIT View_Changed();
