@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -44,6 +45,7 @@ QTableView* Table(QWidget* Parent, const char* Name) {
     View->setWordWrap(false);
     View->verticalHeader()->hide();
     View->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    View->verticalHeader()->setDefaultSectionSize(View->fontMetrics().height() * 3 / 2);
     View->horizontalHeader()->setStretchLastSection(true);
     return View;
 }
@@ -140,7 +142,9 @@ THistory_Form::THistory_Form(QWidget& Owner, const QString& History_File, Error_
 
     // The layout's pixels are at 96 dpi; fonts follow the screen's resolution, so does this.
     const double Scale = screen()->logicalDotsPerInch() / 96.0;
-    resize(static_cast<int>(960 * Scale), static_cast<int>(640 * Scale));
+    const QRect Room = screen()->availableGeometry();
+    resize(std::min(static_cast<int>(960 * Scale), Room.width() * 9 / 10),
+           std::min(static_cast<int>(640 * Scale), Room.height() * 8 / 10));
     Summary_Table_->setColumnWidth(Report_Model::Meaning - 1, static_cast<int>(90 * Scale));
 
     connect(Period_Choice_, &QComboBox::currentIndexChanged, this, [this] {

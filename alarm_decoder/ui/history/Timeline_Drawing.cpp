@@ -90,7 +90,7 @@ void Draw_Layer(QPainter& Painter, const Timeline_Geometry& G, const Span_Layer&
         if (Span.Flag == 0) {
             // The controller unreachable: hatched across every row, solid in its own.
             Painter.fillRect(QRectF(Bar.left(), Plot.top(), Bar.width(), Plot.height()),
-                             QBrush(QColor(120, 120, 120, 60), Qt::BDiagPattern));
+                             QBrush(QColor(90, 90, 90, 110), Qt::BDiagPattern));
             Painter.fillRect(Bar, Unreachable_Colour);
         } else {
             Painter.fillRect(Bar, Active_Colour);
