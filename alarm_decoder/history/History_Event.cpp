@@ -2,28 +2,6 @@
 
 #include <cstring>
 
-const char* Kind_Word(History_Event::Kind What) {
-    switch (What) {
-    case History_Event::Kind::Raised:
-        return "raised";
-    case History_Event::Kind::Cleared:
-        return "cleared";
-    case History_Event::Kind::Unreachable:
-        return "unreachable";
-    case History_Event::Kind::Reachable:
-        return "reachable";
-    }
-    return "raised";
-}
-
-std::optional<History_Event::Kind> Kind_From_Word(const char* Word) {
-    for (const auto What : {History_Event::Kind::Raised, History_Event::Kind::Cleared,
-                            History_Event::Kind::Unreachable, History_Event::Kind::Reachable})
-        if (std::strcmp(Word, Kind_Word(What)) == 0)
-            return What;
-    return std::nullopt;
-}
-
 std::string History_Flag_Name(int Flag) {
     if (Flag < 1 || Flag > 64)
         return {};

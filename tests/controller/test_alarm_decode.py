@@ -343,7 +343,8 @@ class Watch(With_Server):
         self.server.set(1, "holding", 100, *words(5, 0))
         for form in ("text", "json"):
             with self.subTest(form=form):
-                process, lines = self.start_watch("--words", *(["--json"] if form == "json" else []))
+                extra = ["--json"] if form == "json" else []
+                process, lines = self.start_watch("--words", *extra)
 
                 def parsed(line):
                     if form == "json":
@@ -444,10 +445,14 @@ class Serial_Line(Folder):
 
 
 if __name__ == "__main__":
+    # A watch keeps its alarm history in the user's data folder: never the real one here.
+    data_home = tempfile.mkdtemp(prefix="alarm_decode_data_")
+    os.environ["XDG_DATA_HOME"] = data_home
     main_program = os.path.abspath(sys.argv.pop(1))
     PROGRAM = [WINE_RUN, main_program] if UNDER_WINE else [main_program]
     outcome = unittest.main(verbosity=2, exit=False).result
     failed = len(outcome.failures) + len(outcome.errors)
     passed = outcome.testsRun - failed - len(outcome.skipped)
+    shutil.rmtree(data_home, True)
     print(f"alarm_decode: {passed} passed, {failed} failed", flush=True)
     sys.exit(1 if failed else 0)
