@@ -67,6 +67,11 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
         Decode_Error_Form.Attach_Controller(*Controller);
         Watch = std::make_unique<Controller_Watch>(Controller_File, Controller_Reader, Start_Dir);
         Decode_Error_Form.Attach_Watch(*Watch);
+        History = std::make_unique<History_Window_Opener>(
+            Decode_Error_Form, Controller_File, [this](QWidget& Parent, const QString& Message) {
+                Frame.Show_Error(&Parent, Message);
+            });
+        Decode_Error_Form.Attach_History(*History);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Controller_Read_Request.h"
 #include "Controller_Watch.h"
 #include "Error_Code.h"
+#include "History_Window_Opener.h"
 #include "TAboutBox.h"
 #include "TDecode_Error_Form.h"
 #include "THelp_Form.h"
@@ -40,6 +41,8 @@ public:
     // Only where the start folder holds a controller file.
     std::unique_ptr<Controller_Read_Request> Controller;
     std::unique_ptr<Controller_Watch> Watch;
+    // The same: the Alarm History window, made on first use.
+    std::unique_ptr<History_Window_Opener> History;
 };
 
 // Runs the program until its main window is closed.

@@ -4,6 +4,7 @@
 #include "Controller_Read_Request.h"
 #include "Controller_Watch.h"
 #include "Form_Layout.h"
+#include "History_Window_Opener.h"
 #include "Row_Delegate.h"
 #include "Sharp_Picture.h"
 #include "TAboutBox.h"
@@ -76,6 +77,15 @@ void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller) 
             &TDecode_Error_Form::Show_Controller_Words);
     connect(&Controller, &Controller_Read_Request::Failed, this,
             [this](const QString& Message) { Frame_.Show_Error(this, Message); });
+}
+
+void TDecode_Error_Form::Attach_History(History_Window_Opener& History) {
+    auto* Open = new QAction(QStringLiteral("Alarm History..."), this);
+    Open->setObjectName(QStringLiteral("Alarm_History"));
+    Ui_->File1->insertAction(Ui_->Exit1, Open);
+    Assign_Access_Letters(*Ui_->MainMenu1);
+    connect(Open, &QAction::triggered, this,
+            [this, &History] { Frame_.Guard(this, [&History] { History.Show(); }); });
 }
 
 std::string TDecode_Error_Form::Low_Input_Text() const {

@@ -12,6 +12,7 @@
 class App_Frame;
 class Controller_Read_Request;
 class Controller_Watch;
+class History_Window_Opener;
 class QListWidget;
 class QListWidgetItem;
 class QModelIndex;
@@ -39,6 +40,8 @@ public:
     void Attach_Controller(Controller_Read_Request& Controller);
     // And to watch it: a checkable item, and a status bar below the fixed client area.
     void Attach_Watch(Controller_Watch& Watch);
+    // With it, File offers the Alarm History window, above Exit.
+    void Attach_History(History_Window_Opener& History);
 
     std::string Low_Input_Text() const override;
     std::string High_Input_Text() const override;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "History_Query.h"
+
+#include <QAbstractTableModel>
+
+// The report as a table, a flag a row. Sort_Role gives each column's value to sort by
+// (numbers as numbers), Flag_Role the row's flag.
+class Report_Model : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { Flag, Raised, Active, Longest, Chattering, Still_Active, Meaning, Columns };
+    static constexpr int Sort_Role = Qt::UserRole;
+    static constexpr int Flag_Role = Qt::UserRole + 1;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void Set_Report(History_Report Report);
+    const History_Report& Report() const { return Report_; }
+
+    int rowCount(const QModelIndex& Parent = {}) const override;
+    int columnCount(const QModelIndex& Parent = {}) const override;
+    QVariant data(const QModelIndex& Index, int Role) const override;
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+
+private:
+    History_Report Report_;
+};
+
+// The report in sentences: what a screen reader reads for the timeline, and the line under
+// the period choice.
+QString Report_Sentences(const History_Report& Report);
+QString Period_Line(const History_Report& Report);
