@@ -3,7 +3,6 @@
 #include "History_Event.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +19,8 @@ struct History_Period {
 // One flag's line of the report.
 struct Flag_Report {
     int Flag = 0;                // 1 to 64
-    int Raised = 0;              // raises inside the period
+    std::string Controller;      // as the watch named it
+    int Raised = 0;              // raises inside the period; 0 for a flag active throughout
     std::int64_t Active_Ms = 0;  // time active inside the period
     std::int64_t Longest_Ms = 0; // the longest single span, clipped to the period
     bool Chattering = false;     // raised 3 times or more within some 60 seconds
@@ -29,20 +29,21 @@ struct Flag_Report {
 };
 
 struct History_Report {
-    std::vector<Flag_Report> Flags; // the most raised first, then by flag
-    std::int64_t From_Ms = 0;       // the period as the report covers it
+    // Every flag raised or active in the period: the most raised first, then by flag.
+    std::vector<Flag_Report> Flags;
+    std::int64_t From_Ms = 0; // the period as the report covers it
     std::int64_t Until_Ms = 0;
-    std::int64_t Events = 0;        // events of every kind inside the period
-    int Peak_10_Min = 0;            // the most raises inside any 10 minutes
+    std::int64_t Events = 0; // events of every kind inside the period
+    int Peak_10_Min = 0;     // the most raises inside any 10 minutes
 };
 
 // A span on the timeline: a flag active, or the controller unreachable. Where more spans fall
 // into one Resolution_Ms than can be told apart, they come merged, with Count telling how many.
 struct Timeline_Span {
-    int Flag = 0;                 // 0: the controller unreachable
+    int Flag = 0; // 0: the controller unreachable
     std::string Controller;
     std::int64_t Start_Ms = 0;
-    std::int64_t End_Ms = 0;      // the period's end (or now) where still open
+    std::int64_t End_Ms = 0; // the period's end (or now) where still open
     bool Open = false;
     int Count = 1;
 };
@@ -64,10 +65,11 @@ public:
                                       std::int64_t After_Id = 0, bool Newest_First = false) const;
     std::int64_t Count(const History_Period& Period) const;
 
-    // Now_Ms ends spans still open when the period has no end.
+    // Now_Ms ends spans still open, and the period where it has no end.
     History_Report Report(const History_Period& Period, std::int64_t Now_Ms) const;
 
-    // The spans that show inside the period, merged to Resolution_Ms.
+    // The spans that show inside the period, merged to Resolution_Ms: by flag (0 first), then
+    // controller, then time.
     std::vector<Timeline_Span> Timeline(const History_Period& Period, std::int64_t Resolution_Ms,
                                         std::int64_t Now_Ms) const;
 

@@ -12,10 +12,16 @@
 struct sqlite3;
 
 // The writing side of the alarm history: one watch's connection to the file. Every call is
-// bounded (busy timeout); nothing here waits for another writer longer than that.
+// bounded (busy timeout); nothing here waits for another writer longer than that. A file at
+// the path that is not our database is never written to or replaced. Times are UTC ms.
 class History_Store {
 public:
-    // Keep_Days: events older than that are pruned, at most once a day.
+    // Events held while the file cannot be written; past that the oldest are dropped.
+    static constexpr std::size_t Max_Held = 100000;
+    // While nothing else is written, the watch says at most this often that it still runs.
+    static constexpr std::int64_t Heartbeat_Ms = 60000;
+
+    // Keep_Days: events older than that are pruned, at most once a day; 0 keeps everything.
     History_Store(std::string Path, int Keep_Days);
     ~History_Store();
     History_Store(const History_Store&) = delete;
@@ -23,28 +29,49 @@ public:
 
     const std::string& Path() const { return Path_; }
 
-    // What one Append came to. Warning is set only when the user must be told now: the first
-    // failure after a success (or after the start), naming the file and the reason. Events
-    // that could not be written are held and written first at the next Append (Retry).
+    // What one call came to. Warning is set only when the user must be told now: the first
+    // failure after a success (or after the start), naming the file and the reason; or, once
+    // written again, how many events were dropped meanwhile.
     struct Outcome {
         bool Written = false;
         std::optional<std::string> Warning;
     };
-    // Writes the events of one read in one transaction, after any held from before.
-    Outcome Append(std::span<const History_Event> Events);
-    // Writes what is held, if anything: called on a timer while nothing new comes.
-    Outcome Retry();
-    std::size_t Held() const { return Held_.size(); }
-
     // A watch's start and end, so that spans still open when a watch ended end there.
     Outcome Watch_Started(std::int64_t Utc_Ms);
     Outcome Watch_Stopped(std::int64_t Utc_Ms);
+    // Writes the events of one read in one transaction, after any held from before. After a
+    // failure, new events are only held until the next try is due (Tick).
+    Outcome Append(std::span<const History_Event> Events, std::int64_t Now_Ms);
+    // Called about once a second: writes what is held when a try is due, says the watch still
+    // runs every Heartbeat_Ms, and prunes in small steps.
+    Outcome Tick(std::int64_t Now_Ms);
+
+    std::size_t Held() const { return Held_.size(); }
+    bool Failing() const { return Failing_; }
 
 private:
+    Outcome Write(std::int64_t Now_Ms, bool Forced);
+    void Open();
+    void Create();
+    void Close();
+    void Prune_Step(std::int64_t Now_Ms);
+
     std::string Path_;
     int Keep_Days_;
     sqlite3* Db_ = nullptr;
+    struct Statements;
+    std::unique_ptr<Statements> Statements_;
     std::int64_t Watch_Id_ = 0;
+    std::optional<std::int64_t> Started_Ms_;
+    std::optional<std::int64_t> Stopped_Ms_;
     std::deque<History_Event> Held_;
+    std::size_t Dropped_ = 0;
+    std::int64_t Last_Write_Ms_ = 0;
+    bool Failing_ = false;
     bool Warned_ = false;
+    std::int64_t Retry_Delay_Ms_ = 0;
+    std::int64_t Next_Try_Ms_ = 0;
+    std::optional<std::string> Refused_; // corrupt: never tried again
+    std::int64_t Last_Prune_Ms_ = 0;
+    std::optional<std::int64_t> Prune_Before_Ms_;
 };

@@ -1,5 +1,6 @@
 #include "Controller_Settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -116,6 +117,9 @@ Controller_File Read_Controller_File(const QString& Path) {
                                                                             : Word_Order::Low_First;
     S.Poll_Ms = Ini.Number("Poll_Ms", 100, 86400000, 1000);
     S.Timeout_Ms = Ini.Number("Timeout_Ms", 10, 60000, 1000);
+    if (Ini.Has("History"))
+        S.History_File = QDir::cleanPath(File.absoluteDir().filePath(Ini.Text("History")));
+    S.History_Days = Ini.Number("History_Days", 1, 36500, 400);
     if (Ini.Failed())
         return {std::nullopt, Ini.Error()};
     return {S, QString()};

@@ -25,6 +25,10 @@ struct Controller_Settings {
     Word_Order Order = Word_Order::High_First;
     int Poll_Ms = 1000;
     int Timeout_Ms = 1000;
+    // The alarm history a watch keeps: "" where the file names none (History=, taken relative
+    // to the controller file's folder), and how many days of it are kept.
+    QString History_File;
+    int History_Days = 400;
 
     bool Is_Tcp() const { return !Host.isEmpty(); }
     // "HOST:PORT (unit U)", with the serial port in place of HOST:PORT for RTU.

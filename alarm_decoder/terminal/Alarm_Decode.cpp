@@ -5,15 +5,21 @@
 #include "Console.h"
 #include "Controller_Reader.h"
 #include "Decode_Output.h"
+#include "History_Output.h"
+#include "History_Path.h"
+#include "History_Sink.h"
+#include "Printed_Lines.h"
 #include "Slot_Guard.h"
 #include "Stop_Signals.h"
 #include "Terminal_Decoder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -75,8 +81,9 @@ int Read_Controller_Once(Controller_Reader& Reader, Terminal_Decoder& Decoder,
                          const Decode_Output& Output) {
     QObject::connect(&Reader, &Controller_Reader::Read_Done, &Reader, [&](Alarm_Words Words) {
         Guard_Slot([&] {
-            const bool Shown = Decode_And_Print(Decoder, Output, QString::number(Words.Alarm),
-                                                QString::number(Words.Alarm_E), QString());
+            const bool Shown =
+                Decode_And_Print(Decoder, Output, QString::number(Words.Alarm),
+                                 QString::number(Words.Alarm_E), QStringLiteral("alarm_decode: "));
             QCoreApplication::exit(Shown ? Success : Refused);
         });
     });
@@ -90,6 +97,92 @@ int Read_Controller_Once(Controller_Reader& Reader, Terminal_Decoder& Decoder,
     QMetaObject::invokeMethod(
         &Reader, [&Reader] { Reader.Read(); }, Qt::QueuedConnection);
     return QCoreApplication::exec();
+}
+
+// The alarm history: History= of the controller file, else --history, else the user's data
+// folder; "" where there is none of these.
+QString History_Path(const Decode_Options& Options, const Controller_Settings* Settings) {
+    if (Settings != nullptr && !Settings->History_File.isEmpty())
+        return Settings->History_File;
+    if (!Options.History_File.isEmpty())
+        return Options.History_File;
+    return QString::fromStdString(Default_History_Path());
+}
+
+// Watches until interrupted: the history first among the sinks, so that what is printed is on
+// disk before.
+int Watch(const Decode_Options& Options, Controller_Reader& Reader, const Decode_Output& Output,
+          const QString& Help_File) {
+    std::optional<History_Sink> History;
+    if (!Options.No_History) {
+        const QString Path = History_Path(Options, &Reader.Settings());
+        if (Path.isEmpty())
+            Write_Error(QStringLiteral("no folder for the alarm history (neither XDG_DATA_HOME "
+                                       "nor HOME is set); the watch goes on without it"));
+        else
+            History.emplace(
+                Path.toStdString(), Reader.Settings().History_Days,
+                [](const std::string& Warning) { Write_Error_Line("alarm_decode: " + Warning); });
+    }
+    Printed_Lines Lines(Output, Options.Words);
+    std::vector<Watch_Sink*> Sinks;
+    if (History)
+        Sinks.push_back(&*History);
+    Sinks.push_back(&Lines);
+    Alarm_Watch Watch(Reader, Help_File.toStdString(), "controller", Sinks);
+    QObject::connect(&Watch, &Alarm_Watch::Failed, &Watch, [](const QString& Reason) {
+        Write_Error(Reason);
+        QCoreApplication::exit(Refused);
+    });
+    Quit_On_Stop_Request(Watch);
+    Watch.Start();
+    const int Result = QCoreApplication::exec();
+    Watch.Stop();
+    return Result;
+}
+
+// --events and --report.
+int Read_History(const Decode_Options& Options) {
+    std::optional<Controller_Settings> Settings;
+    if (!Options.Controller_File.isEmpty()) {
+        const Controller_File File = Read_Controller_File(Options.Controller_File);
+        if (!File.Settings) {
+            Write_Error(File.Error);
+            return Refused;
+        }
+        Settings = File.Settings;
+    }
+    const QString Path = History_Path(Options, Settings ? &*Settings : nullptr);
+    if (Path.isEmpty()) {
+        Write_Error(QStringLiteral("no alarm history: neither XDG_DATA_HOME nor HOME is set; "
+                                   "name one with --history FILE"));
+        return Refused;
+    }
+    if (Options.Since_Ms && Options.Until_Ms && *Options.Since_Ms >= *Options.Until_Ms) {
+        Write_Error(QStringLiteral("--since must be before --until"));
+        return Refused;
+    }
+    std::string Error;
+    const std::optional<History_Query> Query = History_Query::Open(Path.toStdString(), Error);
+    if (!Query) {
+        Write_Error(QString::fromStdString(Error));
+        return Refused;
+    }
+    const History_Period Period{Options.Since_Ms, Options.Until_Ms};
+    try {
+        if (Options.Run == Decode_Options::Mode::Events)
+            Print_Events(*Query, Period,
+                         Options.Csv    ? Events_Form::Csv
+                         : Options.Json ? Events_Form::Json
+                                        : Events_Form::Text);
+        else
+            Print_Report(Query->Report(Period, QDateTime::currentMSecsSinceEpoch()), Options.Json);
+    } catch (const std::exception& Failure) {
+        Write_Error(Path + QStringLiteral(": cannot read the alarm history: ") +
+                    QString::fromUtf8(Failure.what()));
+        return Refused;
+    }
+    return Success;
 }
 
 int Run(const Decode_Options& Options) {
@@ -108,7 +201,8 @@ int Run(const Decode_Options& Options) {
         break;
     }
     case Decode_Options::Mode::Numbers:
-        return Decode_And_Print(Decoder, Output, Options.Alarm, Options.Alarm_E, QString())
+        return Decode_And_Print(Decoder, Output, Options.Alarm, Options.Alarm_E,
+                                QStringLiteral("alarm_decode: "))
                    ? Success
                    : Refused;
     case Decode_Options::Mode::Standard_Input:
@@ -122,11 +216,11 @@ int Run(const Decode_Options& Options) {
         Controller_Reader Reader(*File.Settings);
         if (!Options.Watch)
             return Read_Controller_Once(Reader, Decoder, Output);
-        Alarm_Watch Watch(Reader, Output, Help_File.toStdString());
-        Quit_On_Stop_Request(Watch);
-        Watch.Start();
-        return QCoreApplication::exec();
+        return Watch(Options, Reader, Output, Help_File);
     }
+    case Decode_Options::Mode::Events:
+    case Decode_Options::Mode::Report:
+        return Read_History(Options);
     }
     return Success;
 }

@@ -1,9 +1,40 @@
 #include "Command_Line.h"
 
+#include "When_Text.h"
+
+#include <QDateTime>
+
 namespace {
 const QString Try_Help = QStringLiteral("\nTry 'alarm_decode --help' for more information.");
 
 Parsed_Command_Line Refuse(const QString& What) { return {std::nullopt, What + Try_Help}; }
+
+// The command line's checks once every argument is read; "" where all is well.
+QString Conflict(const Decode_Options& Options, const QStringList& Operands, bool Events,
+                 bool Report) {
+    const bool History_Read = Events || Report;
+    if (Events && Report)
+        return QStringLiteral("--events and --report are asked for one at a time");
+    if (History_Read && Options.Watch)
+        return QStringLiteral("--%1 is not taken with --watch").arg(Events ? "events" : "report");
+    if (History_Read && !Operands.isEmpty())
+        return QStringLiteral("no numbers are taken with --%1").arg(Events ? "events" : "report");
+    if (Options.Words && !Options.Watch)
+        return QStringLiteral("--words needs --watch");
+    if (Options.Csv && !Events)
+        return QStringLiteral("--csv needs --events");
+    if (Options.Csv && Options.Json)
+        return QStringLiteral("--csv and --json are asked for one at a time");
+    if ((Options.Since_Ms || Options.Until_Ms) && !History_Read)
+        return QStringLiteral("--since and --until need --events or --report");
+    if (Options.No_History && !Options.Watch)
+        return QStringLiteral("--no-history needs --watch");
+    if (Options.No_History && !Options.History_File.isEmpty())
+        return QStringLiteral("--history and --no-history are asked for one at a time");
+    if (!Options.History_File.isEmpty() && !Options.Watch && !History_Read)
+        return QStringLiteral("--history needs --watch, --events or --report");
+    return {};
+}
 } // namespace
 
 Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
@@ -11,7 +42,10 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
     QStringList Operands;
     bool Help = false;
     bool Version = false;
+    bool Events = false;
+    bool Report = false;
     bool Options_Ended = false;
+    const QDateTime Now = QDateTime::currentDateTime();
     for (qsizetype Index = 0; Index < Arguments.size(); ++Index) {
         const QString& Argument = Arguments[Index];
         if (Options_Ended || !Argument.startsWith(QStringLiteral("--"))) {
@@ -24,25 +58,45 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
         }
         const qsizetype Equals = Argument.indexOf(u'=');
         const QString Name = Argument.left(Equals);
-        if (Name == QStringLiteral("--help-file") || Name == QStringLiteral("--controller")) {
+        QString* File = Name == QStringLiteral("--help-file")    ? &Options.Help_File
+                        : Name == QStringLiteral("--controller") ? &Options.Controller_File
+                        : Name == QStringLiteral("--history")    ? &Options.History_File
+                                                                 : nullptr;
+        std::optional<std::int64_t>* When = Name == QStringLiteral("--since")   ? &Options.Since_Ms
+                                            : Name == QStringLiteral("--until") ? &Options.Until_Ms
+                                                                                : nullptr;
+        if (File != nullptr || When != nullptr) {
+            const QString Needed =
+                File != nullptr ? QStringLiteral("a file name") : QStringLiteral("a time");
             QString Value;
             if (Equals >= 0)
                 Value = Argument.mid(Equals + 1);
             else if (Index + 1 < Arguments.size())
                 Value = Arguments[++Index];
-            else
-                return Refuse(QStringLiteral("option '%1' needs a file name").arg(Name));
-            (Name == QStringLiteral("--help-file") ? Options.Help_File : Options.Controller_File) =
-                Value;
             if (Value.isEmpty())
-                return Refuse(QStringLiteral("option '%1' needs a file name").arg(Name));
+                return Refuse(QStringLiteral("option '%1' needs %2").arg(Name, Needed));
+            if (File != nullptr) {
+                *File = Value;
+                continue;
+            }
+            *When = Parse_When(Value, Now);
+            if (!*When)
+                return Refuse(QStringLiteral("%1: '%2' is not a date (2026-12-16), a date and "
+                                             "time (2026-12-16T02:00) or a span back from now "
+                                             "(30m, 12h, 7d)")
+                                  .arg(Name, Value));
             continue;
         }
-        bool* Flag = Argument == QStringLiteral("--watch")     ? &Options.Watch
-                     : Argument == QStringLiteral("--json")    ? &Options.Json
-                     : Argument == QStringLiteral("--help")    ? &Help
-                     : Argument == QStringLiteral("--version") ? &Version
-                                                               : nullptr;
+        bool* Flag = Argument == QStringLiteral("--watch")        ? &Options.Watch
+                     : Argument == QStringLiteral("--words")      ? &Options.Words
+                     : Argument == QStringLiteral("--json")       ? &Options.Json
+                     : Argument == QStringLiteral("--csv")        ? &Options.Csv
+                     : Argument == QStringLiteral("--events")     ? &Events
+                     : Argument == QStringLiteral("--report")     ? &Report
+                     : Argument == QStringLiteral("--no-history") ? &Options.No_History
+                     : Argument == QStringLiteral("--help")       ? &Help
+                     : Argument == QStringLiteral("--version")    ? &Version
+                                                                  : nullptr;
         if (Flag == nullptr)
             return Refuse(QStringLiteral("unrecognized option '%1'").arg(Argument));
         *Flag = true;
@@ -52,7 +106,11 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
         Options.Run = Help ? Decode_Options::Mode::Help : Decode_Options::Mode::Version;
         return {Options, QString()};
     }
-    if (!Options.Controller_File.isEmpty()) {
+    if (const QString Wrong = Conflict(Options, Operands, Events, Report); !Wrong.isEmpty())
+        return Refuse(Wrong);
+    if (Events || Report) {
+        Options.Run = Events ? Decode_Options::Mode::Events : Decode_Options::Mode::Report;
+    } else if (!Options.Controller_File.isEmpty()) {
         if (!Operands.isEmpty())
             return Refuse(QStringLiteral("no numbers are taken with --controller"));
         Options.Run = Decode_Options::Mode::Controller;
@@ -76,6 +134,7 @@ QString Usage_Text() {
         "Usage: alarm_decode [OPTION]... ALARM ALARM_E\n"
         "  or:  alarm_decode [OPTION]... -\n"
         "  or:  alarm_decode [OPTION]... --controller FILE [--watch]\n"
+        "  or:  alarm_decode [OPTION]... --events|--report [--since WHEN] [--until WHEN]\n"
         "Decode the alarm word and the extended alarm word into the 64 alarm flags\n"
         "E001 to E064, as the Alarm Decoder window does.\n"
         "\n"
@@ -85,7 +144,21 @@ QString Usage_Text() {
         "  --controller FILE  read both words from the controller that FILE (a\n"
         "                       Controller.ini) names, over Modbus TCP or RTU\n"
         "  --watch            with --controller: read every Poll_Ms until interrupted,\n"
-        "                       printing each flag raised or cleared with its time\n"
+        "                       printing each flag raised or cleared with its time, and\n"
+        "                       keeping it in the alarm history\n"
+        "  --words            with --watch: also print both words, after the first read\n"
+        "                       and after each read that changed them\n"
+        "  --history FILE     the alarm history (default: History= of the controller\n"
+        "                       file, else history.sqlite in the user's data folder)\n"
+        "  --no-history       with --watch: keep no history\n"
+        "  --events           print the history's events as the watch printed them\n"
+        "  --report           print each flag raised or active in the period: how often,\n"
+        "                       how long, whether it chattered or is still active\n"
+        "  --since WHEN       with --events or --report: from WHEN, a local date\n"
+        "                       (2026-12-16), date and time (2026-12-16T02:00) or a span\n"
+        "                       back from now (30m, 12h, 7d)\n"
+        "  --until WHEN       with --events or --report: up to WHEN\n"
+        "  --csv              with --events: CSV (time,controller,flag,state,meaning)\n"
         "  --help-file FILE   take the flags' meanings from FILE (default: HelpStr_01.txt\n"
         "                       in the current folder, where there is one)\n"
         "  --json             print JSON, one object a line\n"

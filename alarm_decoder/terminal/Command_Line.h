@@ -3,18 +3,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 // What alarm_decode was asked to do.
 struct Decode_Options {
-    enum class Mode { Help, Version, Numbers, Standard_Input, Controller };
+    enum class Mode { Help, Version, Numbers, Standard_Input, Controller, Events, Report };
     Mode Run = Mode::Help;
     QString Alarm;
     QString Alarm_E;
     QString Help_File; // "" for the help file of the current folder
     QString Controller_File;
     bool Watch = false;
+    bool Words = false; // with Watch: the words themselves too, whenever they change
     bool Json = false;
+    bool Csv = false;
+    // The alarm history: "" for the controller file's History= or the user's data folder.
+    QString History_File;
+    bool No_History = false;
+    // The period of --events and --report, UTC milliseconds.
+    std::optional<std::int64_t> Since_Ms;
+    std::optional<std::int64_t> Until_Ms;
 };
 
 // The options, or a message saying what is wrong with the command line.

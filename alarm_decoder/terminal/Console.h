@@ -6,3 +6,5 @@
 // sees it while the program runs.
 void Write_Output_Line(std::string_view Line);
 void Write_Error_Line(std::string_view Line);
+// Text as it is, line ends included: for a format that sets its own (CSV's CRLF).
+void Write_Output_Text(std::string_view Text);

@@ -10,5 +10,10 @@ void Write_Line(std::FILE* Stream, std::string_view Line) {
 }
 } // namespace
 
+void Write_Output_Text(std::string_view Text) {
+    std::fwrite(Text.data(), 1, Text.size(), stdout);
+    std::fflush(stdout);
+}
+
 void Write_Output_Line(std::string_view Line) { Write_Line(stdout, Line); }
 void Write_Error_Line(std::string_view Line) { Write_Line(stderr, Line); }

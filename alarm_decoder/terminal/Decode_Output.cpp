@@ -1,8 +1,10 @@
 #include "Decode_Output.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 
 namespace {
 std::string Json_Text(const QJsonObject& Object) {
@@ -12,13 +14,15 @@ std::string Json_Text(const QJsonObject& Object) {
 QString From_Utf8(const std::string& Text) { return QString::fromStdString(Text); }
 } // namespace
 
-QString Local_Time_Text(const QDateTime& When) {
-    const QDateTime Local = When.toLocalTime();
-    const int Offset_Minutes = Local.offsetFromUtc() / 60;
-    const int Minutes = std::abs(Offset_Minutes);
-    return Local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+QString Time_Text(std::int64_t Utc_Ms, int Offset_S) {
+    // The offset is the one stored with the time, not today's: --events prints a line as the
+    // watch printed it.
+    const QDateTime Shown =
+        QDateTime::fromMSecsSinceEpoch(Utc_Ms + std::int64_t{Offset_S} * 1000, QTimeZone::utc());
+    const int Minutes = std::abs(Offset_S) / 60;
+    return Shown.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
            QStringLiteral("%1%2:%3")
-               .arg(QChar(Offset_Minutes < 0 ? u'-' : u'+'))
+               .arg(QChar(Offset_S < 0 ? u'-' : u'+'))
                .arg(Minutes / 60, 2, 10, QLatin1Char('0'))
                .arg(Minutes % 60, 2, 10, QLatin1Char('0'));
 }
@@ -45,33 +49,38 @@ std::vector<std::string> Decode_Output::Decode_Lines(const Decoded_Pair& Pair) c
     return Lines;
 }
 
-std::string Decode_Output::Flag_Line(const QDateTime& When, const std::string& Flag, bool Raised,
-                                     const std::string& Meaning) const {
-    const QString Time = Local_Time_Text(When);
-    const QString State = Raised ? QStringLiteral("raised") : QStringLiteral("cleared");
-    if (Json_)
-        return Json_Text({{"time", Time},
-                          {"flag", From_Utf8(Flag)},
-                          {"state", State},
-                          {"meaning", From_Utf8(Meaning)}});
-    std::string Line = (Time + u' ').toStdString() + Flag + ' ' + State.toStdString();
-    if (!Meaning.empty())
-        Line += '\t' + Meaning;
-    return Line;
+std::string Decode_Output::Event_Line(const Alarm_Event& Event) const {
+    const QString Time = Time_Text(Event.Utc_Ms, Event.Offset_S);
+    const QString Text = From_Utf8(Event.Text);
+    switch (Event.What) {
+    case Alarm_Event::Kind::Raised:
+    case Alarm_Event::Kind::Cleared: {
+        const QString Flag = QString::fromStdString(Error_Decoder::Flag_Name(Event.Flag));
+        const QString State = QString::fromLatin1(Kind_Word(Event.What));
+        if (Json_)
+            return Json_Text({{"time", Time}, {"flag", Flag}, {"state", State}, {"meaning", Text}});
+        QString Line = Time + u' ' + Flag + u' ' + State;
+        if (!Text.isEmpty())
+            Line += u'\t' + Text;
+        return Line.toStdString();
+    }
+    case Alarm_Event::Kind::Unreachable:
+        if (Json_)
+            return Json_Text(
+                {{"time", Time}, {"controller", QStringLiteral("unreachable")}, {"reason", Text}});
+        return (Time + QStringLiteral(" controller unreachable: ") + Text).toStdString();
+    case Alarm_Event::Kind::Reachable:
+        if (Json_)
+            return Json_Text({{"time", Time}, {"controller", QStringLiteral("reachable")}});
+        return (Time + QStringLiteral(" controller reachable")).toStdString();
+    }
+    return {};
 }
 
-std::string Decode_Output::Controller_Line(const QDateTime& When, bool Reachable,
-                                           const QString& Reason) const {
-    const QString Time = Local_Time_Text(When);
-    if (Json_) {
-        QJsonObject Object{{"time", Time},
-                           {"controller", Reachable ? QStringLiteral("reachable")
-                                                    : QStringLiteral("unreachable")}};
-        if (!Reachable)
-            Object.insert(QStringLiteral("reason"), Reason);
-        return Json_Text(Object);
-    }
-    return (Time + (Reachable ? QStringLiteral(" controller reachable")
-                              : QStringLiteral(" controller unreachable: ") + Reason))
-        .toStdString();
+std::string Decode_Output::Words_Line(std::int64_t Utc_Ms, int Offset_S, std::uint32_t Alarm,
+                                      std::uint32_t Alarm_E) const {
+    const QString Time = Time_Text(Utc_Ms, Offset_S);
+    if (Json_)
+        return Json_Text({{"time", Time}, {"alarm", qint64{Alarm}}, {"alarm_e", qint64{Alarm_E}}});
+    return QStringLiteral("%1 words %2 %3").arg(Time).arg(Alarm).arg(Alarm_E).toStdString();
 }

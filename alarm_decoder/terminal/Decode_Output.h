@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Alarm_Event.h"
 #include "Terminal_Decoder.h"
 
-#include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,18 @@ public:
     // "Alarm: ", "Alarm E: " and the bit texts, then the active flags as the window copies them.
     std::vector<std::string> Decode_Lines(const Decoded_Pair& Pair) const;
 
-    // "<time> E003 raised", a tab and the meaning where there is one.
-    std::string Flag_Line(const QDateTime& When, const std::string& Flag, bool Raised,
-                          const std::string& Meaning) const;
+    // A watch's line for an event, as it prints it and --events prints it again:
+    // "<time> E003 raised", a tab and the meaning where there is one;
     // "<time> controller unreachable: REASON" or "<time> controller reachable".
-    std::string Controller_Line(const QDateTime& When, bool Reachable, const QString& Reason) const;
+    std::string Event_Line(const Alarm_Event& Event) const;
+    // "<time> words ALARM ALARM_E", both decimal.
+    std::string Words_Line(std::int64_t Utc_Ms, int Offset_S, std::uint32_t Alarm,
+                           std::uint32_t Alarm_E) const;
 
 private:
     bool Json_;
 };
 
-// ISO 8601 local time with milliseconds and the offset from UTC: 2026-12-15T14:03:07.215+01:00.
-QString Local_Time_Text(const QDateTime& When);
+// ISO 8601 with milliseconds and the offset from UTC the time was shown with:
+// 2026-12-15T14:03:07.215+01:00.
+QString Time_Text(std::int64_t Utc_Ms, int Offset_S);

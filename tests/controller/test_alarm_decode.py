@@ -95,7 +95,7 @@ class Decoding(Folder):
                     self.assertEqual(result.returncode, 0, result.stderr)
                     continue
                 self.assertEqual((result.returncode, result.stdout), (1, ""))
-                self.assertEqual(result.stderr, message + "\n")
+                self.assertEqual(result.stderr, "alarm_decode: " + message + "\n")
 
     def test_meanings_from_the_help_file(self):
         self.help_file("Caption\nE001: Mains supply lost\ne033 = Door open\n")
@@ -156,6 +156,7 @@ class Decoding(Folder):
         for args, message in [
                 ([], "missing the two alarm words"), (["5"], "expected two alarm words or '-'"),
                 (["--watch"], "--watch needs --controller FILE"),
+                (["--words", "--controller", "C.ini"], "--words needs --watch"),
                 (["--frobnicate", "1", "2"], "unrecognized option '--frobnicate'"),
                 (["--controller"], "option '--controller' needs a file name"),
                 (["--controller", "C.ini", "1", "2"], "no numbers are taken with --controller")]:
@@ -338,6 +339,47 @@ class Watch(With_Server):
         process.send_signal(signal.SIGTERM)
         self.assertEqual(process.wait(timeout=LIMIT), 0)
 
+    def test_words_after_the_first_read_and_each_change(self):
+        self.server.set(1, "holding", 100, *words(5, 0))
+        for form in ("text", "json"):
+            with self.subTest(form=form):
+                process, lines = self.start_watch("--words", *(["--json"] if form == "json" else []))
+
+                def parsed(line):
+                    if form == "json":
+                        return json.loads(line)
+                    time_text, rest = line.split(" ", 1)
+                    return {"time": time_text, "line": rest}
+
+                def is_words(line):
+                    event = parsed(line)
+                    return "alarm" in event or event.get("line", "").startswith("words ")
+
+                first = [parsed(line) for line in lines.until(is_words, "with the words")]
+                self.assertEqual(len(first), 3)
+                self.assertEqual(first[2]["time"], first[0]["time"])
+                self.assertRegex(first[2]["time"], "^" + TIME + "$")
+                if form == "json":
+                    self.assertEqual(set(first[2]), {"time", "alarm", "alarm_e"})
+                    self.assertEqual((first[2]["alarm"], first[2]["alarm_e"]), (5, 0))
+                else:
+                    self.assertEqual(first[2]["line"], "words 5 0")
+                # Only a change brings the words again, after its flag lines.
+                self.server.set(1, "holding", 100, *words(4, 0x80000000))
+                changed = [parsed(line) for line in lines.until(is_words, "with the new words")]
+                if form == "json":
+                    self.assertEqual([e.get("flag") for e in changed], ["E001", "E064", None])
+                    self.assertEqual((changed[2]["alarm"], changed[2]["alarm_e"]),
+                                     (4, 0x80000000))
+                else:
+                    self.assertEqual([e["line"] for e in changed],
+                                     ["E001 cleared", "E064 raised", "words 4 2147483648"])
+                self.server.set(1, "holding", 100, *words(5, 0))
+                lines.until(is_words, "back at the first words")
+                process.send_signal(signal.SIGINT)
+                self.assertEqual(process.wait(timeout=LIMIT), 0)
+                self.assertEqual(lines.rest(), [])
+
     def test_first_read_failing(self):
         port = self.server.port
         self.server.set(1, "holding", 100, *words(1, 0))
@@ -402,10 +444,14 @@ class Serial_Line(Folder):
 
 
 if __name__ == "__main__":
+    # A watch keeps its alarm history in the user's data folder: never the real one here.
+    data_home = tempfile.mkdtemp(prefix="alarm_decode_data_")
+    os.environ["XDG_DATA_HOME"] = data_home
     main_program = os.path.abspath(sys.argv.pop(1))
     PROGRAM = [WINE_RUN, main_program] if UNDER_WINE else [main_program]
     outcome = unittest.main(verbosity=2, exit=False).result
     failed = len(outcome.failures) + len(outcome.errors)
     passed = outcome.testsRun - failed - len(outcome.skipped)
+    shutil.rmtree(data_home, True)
     print(f"alarm_decode: {passed} passed, {failed} failed", flush=True)
     sys.exit(1 if failed else 0)

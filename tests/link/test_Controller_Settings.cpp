@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <functional>
 
 namespace {
@@ -106,6 +108,10 @@ TEST(Controller_File, AFaultNamesTheFileAndTheKey) {
          "[Controller] Poll_Ms must be a whole number from 100 to 86400000, not \"99\""},
         {"[Controller]\nHost=a\nTimeout_Ms=1,000\n" + Words,
          "[Controller] Timeout_Ms must be a whole number from 10 to 60000, not \"1, 000\""},
+        {"[Controller]\nHost=a\nHistory_Days=0\n" + Words,
+         "[Controller] History_Days must be a whole number from 1 to 36500, not \"0\""},
+        {"[Controller]\nHost=a\nHistory_Days=a year\n" + Words,
+         "[Controller] History_Days must be a whole number from 1 to 36500, not \"a year\""},
     };
     int Number = 0;
     for (const auto& C : Cases) {
@@ -114,6 +120,33 @@ TEST(Controller_File, AFaultNamesTheFileAndTheKey) {
         EXPECT_FALSE(File.Settings) << C.Text;
         EXPECT_EQ(File.Error.toStdString(), (Dir.Path() / Name).string() + ": " + C.Message)
             << C.Text;
+    }
+}
+
+TEST(Controller_File, TheHistoryBesideTheFile) {
+    Temp_Dir Dir;
+    const std::string Words = "[Controller]\nHost=a\nAlarm_Register=1\nAlarm_E_Register=3\n";
+    const QString Folder = QString::fromStdString(Dir.Path().string());
+    const struct {
+        std::string Key;
+        QString File;
+        int Days;
+    } Cases[] = {
+        {"", "", 400},
+        {"History=\n", "", 400},
+        {"History=alarms/line 4.sqlite\nHistory_Days=30\n", Folder + "/alarms/line 4.sqlite", 30},
+        {"History=../shared.sqlite\n", QFileInfo(Folder + "/../shared.sqlite").absoluteFilePath(),
+         400},
+        {"History=/var/lib/alarm-decoder/history.sqlite\nHistory_Days=36500\n",
+         "/var/lib/alarm-decoder/history.sqlite", 36500},
+    };
+    int Number = 0;
+    for (const auto& C : Cases) {
+        const auto File =
+            Read_Text(Dir, Words + C.Key, "History_" + std::to_string(++Number) + ".ini");
+        ASSERT_TRUE(File.Settings) << File.Error.toStdString();
+        EXPECT_EQ(File.Settings->History_File, C.File) << C.Key;
+        EXPECT_EQ(File.Settings->History_Days, C.Days) << C.Key;
     }
 }
 

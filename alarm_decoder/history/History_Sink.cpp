@@ -1,0 +1,21 @@
+#include "History_Sink.h"
+
+History_Sink::History_Sink(std::string Path, int Keep_Days,
+                           std::function<void(const std::string&)> Warn)
+    : Store_(std::move(Path), Keep_Days), Warn_(std::move(Warn)) {}
+
+void History_Sink::Tell(const History_Store::Outcome& Outcome) {
+    if (Outcome.Warning)
+        Warn_(*Outcome.Warning);
+}
+
+void History_Sink::Started(std::int64_t Utc_Ms) { Tell(Store_.Watch_Started(Utc_Ms)); }
+
+void History_Sink::Read(const Watch_Read& Read) {
+    if (!Read.Events.empty())
+        Tell(Store_.Append(Read.Events, Read.Utc_Ms));
+}
+
+void History_Sink::Tick(std::int64_t Utc_Ms) { Tell(Store_.Tick(Utc_Ms)); }
+
+void History_Sink::Stopped(std::int64_t Utc_Ms) { Tell(Store_.Watch_Stopped(Utc_Ms)); }

@@ -1,0 +1,222 @@
+#include "History_Spans.h"
+
+#include "History_Event.h"
+#include "History_Sqlite.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+using namespace History_Sqlite;
+
+namespace {
+constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
+} // namespace
+
+Span_Scan::Span_Scan(sqlite3* Db, const std::int64_t* From_Ms, std::int64_t Until_Ms,
+                     std::int64_t Now_Ms)
+    : Db_(Db), Until_(std::min(Until_Ms, Now_Ms)), Now_(Now_Ms) {
+    if (From_Ms != nullptr) {
+        From_ = *From_Ms;
+    } else {
+        Statement First(Db_, "SELECT min(utc_ms) FROM events");
+        From_ = First.Step() && !First.Is_Null(0) ? First.Integer(0) : Until_;
+    }
+    From_ = std::min(From_, Until_);
+}
+
+int Span_Scan::Controller_Index(const char* Name) {
+    // Almost every event names the controller the one before named.
+    if (Last_Controller_ >= 0 &&
+        std::strcmp(Controllers_[static_cast<std::size_t>(Last_Controller_)].c_str(), Name) == 0)
+        return Last_Controller_;
+    const auto [At, Added] =
+        Controller_Ids_.try_emplace(Name, static_cast<int>(Controllers_.size()));
+    if (Added) {
+        Controllers_.emplace_back(Name);
+        Keys_.emplace_back();
+        for (auto& [Id, W] : Watches_) {
+            W.Flags.push_back(0);
+            W.Unreachable.push_back(false);
+        }
+    }
+    Last_Controller_ = At->second;
+    return Last_Controller_;
+}
+
+Span_Scan::Watch& Span_Scan::Watch_State(std::int64_t Id) {
+    const auto [At, Added] = Watches_.try_emplace(Id);
+    if (Added) {
+        At->second.End_Ms = Never;
+        At->second.Flags.assign(Controllers_.size(), 0);
+        At->second.Unreachable.assign(Controllers_.size(), false);
+    }
+    return At->second;
+}
+
+void Span_Scan::Load_Watches() {
+    Statement Rows(Db_, "SELECT id, started_utc_ms, seen_utc_ms, stopped_utc_ms FROM watches "
+                        "WHERE started_utc_ms < ?1");
+    Rows.Bind(1, Until_);
+    while (Rows.Step()) {
+        const std::int64_t Seen = Rows.Integer(2);
+        const std::int64_t End = !Rows.Is_Null(3)                ? Rows.Integer(3)
+                                 : Now_ - Seen > Silent_Watch_Ms ? Seen
+                                                                 : Never;
+        if (End <= From_)
+            continue;
+        Watch_State(Rows.Integer(0)).End_Ms = End;
+        if (End < Until_)
+            Ends_.emplace_back(End, Rows.Integer(0));
+    }
+    std::sort(Ends_.begin(), Ends_.end(), std::greater<>());
+}
+
+void Span_Scan::Load_State_At_Start() {
+    // Per watch running at the start, the last word on each flag before it: 65 short index
+    // lookups per controller.
+    Statement Names(Db_, "WITH RECURSIVE names (name) AS ("
+                         " SELECT min(controller) FROM events WHERE watch = ?1"
+                         " UNION ALL SELECT (SELECT min(controller) FROM events"
+                         "  WHERE watch = ?1 AND controller > names.name)"
+                         " FROM names WHERE names.name IS NOT NULL)"
+                         " SELECT name FROM names WHERE name IS NOT NULL");
+    Statement Flag_Last(Db_, "SELECT id, utc_ms, kind FROM events WHERE watch = ?1 AND "
+                             "controller = ?2 AND flag = ?3 AND utc_ms < ?4 "
+                             "ORDER BY utc_ms DESC, id DESC LIMIT 1");
+    Statement Link_Last(Db_, "SELECT id, utc_ms, kind FROM events WHERE watch = ?1 AND "
+                             "controller = ?2 AND flag IS NULL AND utc_ms < ?4 "
+                             "ORDER BY utc_ms DESC, id DESC LIMIT 1");
+    std::vector<std::int64_t> Running;
+    for (const auto& [Id, W] : Watches_)
+        Running.push_back(Id);
+    std::sort(Running.begin(), Running.end());
+    for (const std::int64_t Id : Running) {
+        std::vector<std::string> Names_Of_Watch;
+        Names.Bind(1, Id);
+        while (Names.Step())
+            Names_Of_Watch.push_back(Names.Text(0));
+        Names.Reset();
+        for (const std::string& Name : Names_Of_Watch) {
+            const int Controller = Controller_Index(Name.c_str());
+            for (int Flag = 0; Flag <= 64; ++Flag) {
+                Statement& Last = Flag == 0 ? Link_Last : Flag_Last;
+                Last.Bind(1, Id).Bind(2, Name).Bind(4, From_);
+                if (Flag != 0)
+                    Last.Bind(3, History_Flag_Name(Flag));
+                if (Last.Step()) {
+                    Note(Controller, Flag, Last.Integer(0), Last.Integer(1));
+                    const std::string Kind = Last.Text(2);
+                    if (Kind == "raised" || Kind == "unreachable") {
+                        Set(Watches_.at(Id), Controller, Flag, true);
+                        Key& K = Keys_[static_cast<std::size_t>(Controller)]
+                                      [static_cast<std::size_t>(Flag)];
+                        if (K.Count++ == 0)
+                            K.Start_Ms = From_;
+                    }
+                }
+                Last.Reset();
+            }
+        }
+    }
+}
+
+void Span_Scan::Note(int Controller, int Flag, std::int64_t Id, std::int64_t At_Ms) {
+    Key& K = Keys_[static_cast<std::size_t>(Controller)][static_cast<std::size_t>(Flag)];
+    if (K.Last_Id == 0 || At_Ms > K.Last_Ms || (At_Ms == K.Last_Ms && Id > K.Last_Id)) {
+        K.Last_Id = Id;
+        K.Last_Ms = At_Ms;
+    }
+}
+
+bool Span_Scan::Set(Watch& W, int Controller, int Flag, bool Active) {
+    const auto C = static_cast<std::size_t>(Controller);
+    if (Flag == 0) {
+        const bool Was = W.Unreachable[C];
+        W.Unreachable[C] = Active;
+        return Was != Active;
+    }
+    const std::uint64_t Bit = std::uint64_t{1} << (Flag - 1);
+    const bool Was = (W.Flags[C] & Bit) != 0;
+    W.Flags[C] = Active ? W.Flags[C] | Bit : W.Flags[C] & ~Bit;
+    return Was != Active;
+}
+
+void Span_Scan::Enter(Span_Sink& Sink, int Controller, int Flag, std::int64_t At_Ms, bool Raised) {
+    Key& K = Keys_[static_cast<std::size_t>(Controller)][static_cast<std::size_t>(Flag)];
+    if (K.Count++ != 0)
+        return;
+    K.Start_Ms = At_Ms;
+    if (Raised)
+        Sink.Raise(Controller, Flag, At_Ms);
+}
+
+void Span_Scan::Leave(Span_Sink& Sink, int Controller, int Flag, std::int64_t At_Ms) {
+    Key& K = Keys_[static_cast<std::size_t>(Controller)][static_cast<std::size_t>(Flag)];
+    if (K.Count == 0 || --K.Count != 0)
+        return;
+    Sink.Span(Controller, Flag, K.Start_Ms, At_Ms, false);
+}
+
+void Span_Scan::End_Watch(Span_Sink& Sink, Watch& Ended, std::int64_t At_Ms) {
+    if (Ended.Ended)
+        return;
+    Ended.Ended = true;
+    for (std::size_t C = 0; C < Controllers_.size(); ++C) {
+        for (int Flag = 1; Flag <= 64; ++Flag)
+            if (Ended.Flags[C] >> (Flag - 1) & 1)
+                Leave(Sink, static_cast<int>(C), Flag, At_Ms);
+        if (Ended.Unreachable[C])
+            Leave(Sink, static_cast<int>(C), 0, At_Ms);
+        Ended.Flags[C] = 0;
+        Ended.Unreachable[C] = false;
+    }
+}
+
+void Span_Scan::Run(Span_Sink& Sink) {
+    Load_Watches();
+    Load_State_At_Start();
+    // Column by column as the index gives them; the meanings are looked up afterwards, for
+    // the few keys that need one.
+    Statement Rows(Db_, "SELECT id, utc_ms, watch, controller, kind, flag FROM events "
+                        "WHERE utc_ms >= ?1 AND utc_ms < ?2 ORDER BY utc_ms");
+    Rows.Bind(1, From_).Bind(2, Until_);
+    while (Rows.Step()) {
+        ++Events_;
+        const std::int64_t Id = Rows.Integer(0);
+        const std::int64_t At = Rows.Integer(1);
+        while (!Ends_.empty() && Ends_.back().first < At) {
+            End_Watch(Sink, Watch_State(Ends_.back().second), Ends_.back().first);
+            Ends_.pop_back();
+        }
+        const int Controller = Controller_Index(Rows.Raw_Text(3));
+        Watch& W = Watch_State(Rows.Integer(2));
+        if (W.Ended)
+            continue;
+        const char* Kind = Rows.Raw_Text(4);
+        const int Flag = History_Flag_Number(Rows.Raw_Text(5));
+        const bool Link = Kind[0] == 'u' || (Kind[0] == 'r' && Kind[2] == 'a');
+        if (Link != (Flag == 0))
+            continue;
+        const bool Active = Kind[0] == 'u' || std::strcmp(Kind, "raised") == 0;
+        Note(Controller, Flag, Id, At);
+        if (!Set(W, Controller, Flag, Active))
+            continue;
+        if (Active)
+            Enter(Sink, Controller, Flag, At, true);
+        else
+            Leave(Sink, Controller, Flag, At);
+    }
+    for (; !Ends_.empty(); Ends_.pop_back())
+        End_Watch(Sink, Watch_State(Ends_.back().second), Ends_.back().first);
+    for (std::size_t C = 0; C < Keys_.size(); ++C)
+        for (int Flag = 0; Flag <= 64; ++Flag) {
+            Key& K = Keys_[C][static_cast<std::size_t>(Flag)];
+            if (K.Count > 0)
+                Sink.Span(static_cast<int>(C), Flag, K.Start_Ms, Until_, true);
+        }
+}
+
+std::int64_t Span_Scan::Last_Event(int Controller, int Flag) const {
+    return Keys_[static_cast<std::size_t>(Controller)][static_cast<std::size_t>(Flag)].Last_Id;
+}

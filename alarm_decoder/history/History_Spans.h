@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+// What the report and the timeline are made of: the spans in which each flag of each
+// controller was active (flag 0: the controller unreachable), followed through the events of
+// a period as the watches that wrote them saw them. Two watches of one controller count as
+// one: a flag is active while any watch that runs sees it active, raised when the first one
+// sees it. A watch that ended ends its spans there, even one that was killed (its last sign
+// of life). Not for use outside the history library.
+class Span_Sink {
+public:
+    virtual ~Span_Sink() = default;
+    // A raise inside the period (never for flags already active at its start).
+    virtual void Raise(int Controller, int Flag, std::int64_t At_Ms) = 0;
+    // A span, clipped to the period; Open: still active at the period's end.
+    virtual void Span(int Controller, int Flag, std::int64_t Start_Ms, std::int64_t End_Ms,
+                      bool Open) = 0;
+};
+
+class Span_Scan {
+public:
+    // A watch that has not written for this long and never said it stopped is taken as ended
+    // at its last sign of life.
+    static constexpr std::int64_t Silent_Watch_Ms = 150000;
+
+    // Until: the period's end, no later than Now_Ms. From unset: the first event.
+    Span_Scan(sqlite3* Db, const std::int64_t* From_Ms, std::int64_t Until_Ms, std::int64_t Now_Ms);
+    void Run(Span_Sink& Sink);
+
+    std::int64_t From_Ms() const { return From_; }
+    std::int64_t Until_Ms() const { return Until_; }
+    std::int64_t Events() const { return Events_; }
+    const std::vector<std::string>& Controllers() const { return Controllers_; }
+    // The id of the latest event of that flag and controller up to the period's end, 0 for none.
+    std::int64_t Last_Event(int Controller, int Flag) const;
+
+private:
+    struct Key {
+        int Count = 0; // watches that see it active
+        std::int64_t Start_Ms = 0;
+        std::int64_t Last_Id = 0;
+        std::int64_t Last_Ms = 0;
+    };
+    struct Watch {
+        std::int64_t End_Ms = 0;
+        std::vector<std::uint64_t> Flags; // per controller, bit 0 = E001
+        std::vector<bool> Unreachable;    // per controller
+        bool Ended = false;
+    };
+
+    int Controller_Index(const char* Name);
+    Watch& Watch_State(std::int64_t Id);
+    void Load_Watches();
+    void Load_State_At_Start();
+    void Note(int Controller, int Flag, std::int64_t Id, std::int64_t At_Ms);
+    void Enter(Span_Sink& Sink, int Controller, int Flag, std::int64_t At_Ms, bool Raised);
+    void Leave(Span_Sink& Sink, int Controller, int Flag, std::int64_t At_Ms);
+    void End_Watch(Span_Sink& Sink, Watch& Ended, std::int64_t At_Ms);
+    bool Set(Watch& W, int Controller, int Flag, bool Active);
+
+    sqlite3* Db_;
+    std::int64_t From_ = 0;
+    std::int64_t Until_ = 0;
+    std::int64_t Now_ = 0;
+    std::int64_t Events_ = 0;
+    std::vector<std::string> Controllers_;
+    int Last_Controller_ = -1;
+    std::unordered_map<std::string, int> Controller_Ids_;
+    std::vector<std::array<Key, 65>> Keys_;
+    std::unordered_map<std::int64_t, Watch> Watches_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> Ends_; // (end, watch), latest first
+};

@@ -1,0 +1,136 @@
+#include "History_Output.h"
+
+#include "Console.h"
+#include "History_Event.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace {
+constexpr std::size_t Page = 1000;
+constexpr int Flood_Raises = 10;
+
+std::string Json_Text(const QJsonObject& Object) {
+    return QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// A moment of the report's period, in this machine's local time as it was then.
+QString Local_Text(std::int64_t Utc_Ms) {
+    return Time_Text(Utc_Ms, QDateTime::fromMSecsSinceEpoch(Utc_Ms).offsetFromUtc());
+}
+
+std::string Padded(std::string Text, std::size_t Width, bool Right = false) {
+    if (Text.size() < Width)
+        Text.insert(Right ? 0 : Text.size(), Width - Text.size(), ' ');
+    return Text;
+}
+
+void Print_Csv_Record(const std::vector<std::string>& Fields) {
+    std::string Record;
+    for (const std::string& Field : Fields)
+        Record += (Record.empty() ? "" : ",") + Csv_Field(Field);
+    Write_Output_Text(Record + "\r\n");
+}
+} // namespace
+
+std::string Duration_Text(std::int64_t Ms) {
+    char Text[48];
+    std::snprintf(Text, sizeof Text, "%lld:%02lld:%02lld.%03lld",
+                  static_cast<long long>(Ms / 3600000), static_cast<long long>(Ms / 60000 % 60),
+                  static_cast<long long>(Ms / 1000 % 60), static_cast<long long>(Ms % 1000));
+    return Text;
+}
+
+std::string Csv_Field(const std::string& Text) {
+    if (Text.find_first_of(",\"\r\n") == std::string::npos)
+        return Text;
+    std::string Quoted = "\"";
+    for (const char C : Text)
+        Quoted += C == '"' ? std::string("\"\"") : std::string(1, C);
+    return Quoted + '"';
+}
+
+void Print_Events(const History_Query& Query, const History_Period& Period, Events_Form Form) {
+    const Decode_Output Output(Form == Events_Form::Json);
+    if (Form == Events_Form::Csv)
+        Print_Csv_Record({"time", "controller", "flag", "state", "meaning"});
+    for (std::int64_t After = 0;;) {
+        const std::vector<History_Event> Events = Query.Events(Period, Page, After);
+        for (const History_Event& Event : Events) {
+            if (Form != Events_Form::Csv)
+                Write_Output_Line(Output.Event_Line(Event));
+            else
+                Print_Csv_Record({Time_Text(Event.Utc_Ms, Event.Offset_S).toStdString(),
+                                  Event.Controller, History_Flag_Name(Event.Flag),
+                                  Kind_Word(Event.What), Event.Text});
+        }
+        if (Events.size() < Page)
+            return;
+        After = Events.back().Id;
+    }
+}
+
+void Print_Report(const History_Report& Report, bool Json) {
+    const QString From = Local_Text(Report.From_Ms);
+    const QString To = Local_Text(Report.Until_Ms);
+    if (Json) {
+        for (const Flag_Report& Line : Report.Flags)
+            Write_Output_Line(
+                Json_Text({{"flag", QString::fromStdString(History_Flag_Name(Line.Flag))},
+                           {"raised", Line.Raised},
+                           {"active_ms", qint64{Line.Active_Ms}},
+                           {"longest_ms", qint64{Line.Longest_Ms}},
+                           {"chattering", Line.Chattering},
+                           {"still_active", Line.Still_Active},
+                           {"meaning", QString::fromStdString(Line.Meaning)}}));
+        Write_Output_Line(Json_Text({{"from", From},
+                                     {"to", To},
+                                     {"events", qint64{Report.Events}},
+                                     {"peak_10min", Report.Peak_10_Min}}));
+        return;
+    }
+    // The controller's column only where the history names more than one.
+    std::set<std::string> Controllers;
+    for (const Flag_Report& Line : Report.Flags)
+        Controllers.insert(Line.Controller);
+    const bool Named = Controllers.size() > 1;
+    std::size_t Name_Width = 10;
+    for (const std::string& Name : Controllers)
+        Name_Width = std::max(Name_Width, Name.size());
+    const auto Row = [&](const std::string& Flag, const std::string& Controller,
+                         const std::string& Raised, const std::string& Active,
+                         const std::string& Longest, const std::string& Chattering,
+                         const std::string& Still, const std::string& Meaning) {
+        std::string Text = Padded(Flag, 4) + "  ";
+        if (Named)
+            Text += Padded(Controller, Name_Width) + "  ";
+        Text += Padded(Raised, 6, true) + "  " + Padded(Active, 14, true) + "  " +
+                Padded(Longest, 14, true) + "  " + Padded(Chattering, 10) + "  " +
+                Padded(Still, 12);
+        if (!Meaning.empty())
+            Text += "  " + Meaning;
+        while (!Text.empty() && Text.back() == ' ')
+            Text.pop_back();
+        Write_Output_Line(Text);
+    };
+    if (!Report.Flags.empty())
+        Row("FLAG", "CONTROLLER", "RAISED", "ACTIVE", "LONGEST", "CHATTERING", "STILL ACTIVE",
+            "MEANING");
+    for (const Flag_Report& Line : Report.Flags)
+        Row(History_Flag_Name(Line.Flag), Line.Controller, std::to_string(Line.Raised),
+            Duration_Text(Line.Active_Ms), Duration_Text(Line.Longest_Ms),
+            Line.Chattering ? "yes" : "no", Line.Still_Active ? "yes" : "no", Line.Meaning);
+    Write_Output_Line(QStringLiteral("%1 to %2: %3 events, at most %4 raised within 10 minutes%5")
+                          .arg(From, To)
+                          .arg(Report.Events)
+                          .arg(Report.Peak_10_Min)
+                          .arg(Report.Peak_10_Min > Flood_Raises
+                                   ? QStringLiteral(" (an alarm flood)")
+                                   : QString())
+                          .toStdString());
+}
