@@ -18,4 +18,9 @@ void History_Sink::Read(const Watch_Read& Read) {
 
 void History_Sink::Tick(std::int64_t Utc_Ms) { Tell(Store_.Tick(Utc_Ms)); }
 
-void History_Sink::Stopped(std::int64_t Utc_Ms) { Tell(Store_.Watch_Stopped(Utc_Ms)); }
+void History_Sink::Stopped(std::int64_t Utc_Ms) {
+    Tell(Store_.Watch_Stopped(Utc_Ms));
+    if (Store_.Held() != 0)
+        Warn_(Store_.Path() + ": " + std::to_string(Store_.Held()) +
+              " events could not be written to the alarm history before the watch ended");
+}

@@ -112,9 +112,10 @@ void History_Store::Open() {
         if (sqlite3_db_readonly(Db_, "main") == 1)
             throw Error("the file is read-only");
         Check_Schema(Db_);
-        Statement Mode(Db_, "PRAGMA journal_mode");
+        // A site's own tool may have taken it out of WAL: two watches need it back.
+        Statement Mode(Db_, "PRAGMA journal_mode = WAL");
         if (!Mode.Step() || Mode.Text(0) != "wal")
-            throw Error("the file is not in write-ahead log mode", Error::Fault::Foreign);
+            throw Error("it cannot be put in write-ahead log mode");
         Mode = Statement();
         // What a user was shown is on disk, power cut included.
         Execute(Db_, "PRAGMA synchronous = FULL");
@@ -257,7 +258,18 @@ void History_Store::Prune_Step(std::int64_t Now_Ms) {
     if (!Prune_Before_Ms_) {
         if (Last_Prune_Ms_ != 0 && Now_Ms - Last_Prune_Ms_ < Day_Ms)
             return;
-        Prune_Before_Ms_ = Now_Ms - std::int64_t{Keep_Days_} * Day_Ms;
+        Last_Prune_Ms_ = Now_Ms;
+        const std::int64_t Before = Now_Ms - std::int64_t{Keep_Days_} * Day_Ms;
+        // Mostly there is nothing that old: one look at the index, and no write.
+        try {
+            Statement Oldest(Db_, "SELECT min(utc_ms) < ?1 OR EXISTS (SELECT 1 FROM watches "
+                                  "WHERE seen_utc_ms < ?1 AND id != ?2) FROM events");
+            if (!Oldest.Bind(1, Before).Bind(2, Watch_Id_).Step() || Oldest.Integer(0) == 0)
+                return;
+        } catch (const Error&) {
+            return;
+        }
+        Prune_Before_Ms_ = Before;
     }
     // Small transactions within a small budget: a read of the watch never waits on pruning,
     // and another writer waits at most one chunk.
@@ -274,7 +286,6 @@ void History_Store::Prune_Step(std::int64_t Now_Ms) {
                                        "WHERE events.watch = watches.id)");
                 Watches.Bind(1, *Prune_Before_Ms_).Bind(2, Watch_Id_).Step();
                 Prune_Before_Ms_.reset();
-                Last_Prune_Ms_ = Now_Ms;
                 return;
             }
         }

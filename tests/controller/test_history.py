@@ -1,0 +1,533 @@
+#!/usr/bin/python3
+"""The alarm history as alarm_decode keeps and reads it: watches against an independent Modbus
+server (pymodbus) on loopback, the file read back with Python's own sqlite3 module, and
+fixture histories written with it to known spans.
+Ends with "alarm history: N passed, M failed".
+Usage: test_history.py ALARM_DECODE [unittest options]"""
+import collections
+import contextlib
+import datetime
+import json
+import os
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from modbus_peer import LIMIT, Lines, Server, controller_file, words
+
+PROGRAM = None
+APPLICATION_ID = 0x414C4D48
+# The documented schema (docs/history.md), as a site's own tool would write it.
+SCHEMA = """
+CREATE TABLE watches (id INTEGER PRIMARY KEY, started_utc_ms INTEGER NOT NULL,
+    seen_utc_ms INTEGER NOT NULL, stopped_utc_ms INTEGER);
+CREATE TABLE events (id INTEGER PRIMARY KEY, utc_ms INTEGER NOT NULL, offset_s INTEGER NOT NULL,
+    controller TEXT NOT NULL, kind TEXT NOT NULL, flag TEXT, text TEXT NOT NULL DEFAULT '',
+    watch INTEGER NOT NULL REFERENCES watches (id));
+CREATE INDEX events_by_time ON events (utc_ms, watch, controller, kind, flag);
+CREATE INDEX events_by_flag ON events (flag, utc_ms);
+CREATE INDEX events_by_watch ON events (watch, controller, flag, utc_ms);
+"""
+WARNING = "alarm_decode: {path}: cannot write the alarm history: "
+
+
+def read_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def flag_lines(lines):
+    """The lines a history keeps: flags and the controller's state, not the words."""
+    return [line for line in lines if " words " not in line and '"alarm_e"' not in line]
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="alarm_history_test_")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+    def run_program(self, *args, tz=None, text=True):
+        env = dict(os.environ, **({"TZ": tz} if tz else {}))
+        return subprocess.run([PROGRAM, *args], cwd=self.folder, text=text, capture_output=True,
+                              timeout=LIMIT, env=env)
+
+    def events(self, history):
+        with contextlib.closing(sqlite3.connect(history)) as db:
+            return db.execute("SELECT utc_ms, offset_s, controller, kind, flag, text, watch "
+                              "FROM events ORDER BY id").fetchall()
+
+
+class With_Server(Folder):
+    def setUp(self):
+        super().setUp()
+        self.server = Server("--tcp", "0")
+        self.addCleanup(self.server.close)
+        self.server.set(1, "holding", 100, *words(0, 0))
+
+    def settings(self, name="Controller.ini", folder=None, **keys):
+        keys = {"Host": "127.0.0.1", "Port": self.server.port, "Alarm_Register": 100,
+                "Alarm_E_Register": 102, "Poll_Ms": 100, **keys}
+        return controller_file(folder or self.folder, name, **keys)
+
+    def start_watch(self, *args, tz=None, command=()):
+        """A watch; its standard error goes to a file outside the test's folder, read with
+        errors()."""
+        env = dict(os.environ, **({"TZ": tz} if tz else {}))
+        errors = tempfile.NamedTemporaryFile(prefix="alarm_history_stderr_")
+        self.addCleanup(errors.close)
+        process = subprocess.Popen([*command, PROGRAM, "--watch", *args], cwd=self.folder,
+                                   env=env, stdout=subprocess.PIPE, stderr=errors, text=True)
+        process.errors = errors.name
+
+        def end():
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+            process.stdout.close()
+        self.addCleanup(end)
+        return process, Lines(process)
+
+    def errors(self, process):
+        with open(process.errors, encoding="utf-8") as file:
+            return file.read()
+
+    def stop(self, process, lines):
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+        lines.rest()
+        return [line.rstrip("\n") for line in lines.seen]
+
+    def set_flags(self, alarm, alarm_e=0):
+        self.server.set(1, "holding", 100, *words(alarm, alarm_e))
+
+
+class Recording(With_Server):
+    def drive(self, lines):
+        """Raises and clears flags, loses the controller and finds it again."""
+        def seen(text):
+            return lambda line: text in line
+        lines.until(seen("E003"), "raising E003")
+        self.set_flags(4, 0x80000000)
+        lines.until(seen("E064"), "raising E064")
+        self.set_flags(0)
+        lines.until(seen("E064"), "clearing E064")
+        port = self.server.port
+        self.server.command("drop")
+        lines.until(seen("unreachable"), "losing the controller")
+        self.set_flags(2)
+        self.server.command("restore")
+        self.assertEqual(self.server.port, port)
+        lines.until(seen("E002"), "raising E002 once back")
+
+    def test_events_read_back_exactly_as_printed(self):
+        # Written in one time zone, read in another: the lines keep the offset they were
+        # shown with.
+        with open(self.path("HelpStr_01.txt"), "w", encoding="utf-8") as file:
+            file.write('Caption\nE003: Door "A", left; hot\nE064: Überdruck\n')
+        for form in ("text", "json"):
+            with self.subTest(form=form):
+                history = self.path(f"{form}.sqlite")
+                self.set_flags(5)
+                extra = ["--json"] if form == "json" else []
+                process, lines = self.start_watch("--controller", self.settings(), "--words",
+                                                  "--history", history, *extra,
+                                                  tz="Asia/Kolkata")
+                self.drive(lines)
+                printed = flag_lines(self.stop(process, lines))
+                self.assertEqual(self.errors(process), "")
+                self.assertGreaterEqual(len(printed), 8)
+                read = self.run_program("--events", "--history", history, *extra,
+                                        tz="America/New_York")
+                self.assertEqual((read.returncode, read.stderr), (0, ""))
+                self.assertEqual(read.stdout.splitlines(), printed)
+                if form == "text":
+                    self.assertIn("+05:30 E001 raised", printed[0])
+                    csv_read = self.run_program("--events", "--csv", "--history", history,
+                                                text=False)
+                    self.check_csv(csv_read.stdout.decode("utf-8"), printed)
+
+    def check_csv(self, text, printed):
+        import csv
+        import io
+        self.assertTrue(text.endswith("\r\n"))
+        self.assertNotIn("\n", text.replace("\r\n", ""))
+        rows = list(csv.reader(io.StringIO(text, newline="")))
+        self.assertEqual(rows[0], ["time", "controller", "flag", "state", "meaning"])
+        expected = []
+        for line in printed:
+            time_text, rest = line.split(" ", 1)
+            if rest.startswith("controller unreachable: "):
+                expected.append([time_text, "controller", "", "unreachable",
+                                 rest[len("controller unreachable: "):]])
+            elif rest == "controller reachable":
+                expected.append([time_text, "controller", "", "reachable", ""])
+            else:
+                flag_state, _, meaning = rest.partition("\t")
+                flag, state = flag_state.split(" ")
+                expected.append([time_text, "controller", flag, state, meaning])
+        self.assertEqual(rows[1:], expected)
+        self.assertIn('"Door ""A"", left; hot"', text)
+
+    def test_where_the_history_goes(self):
+        os.mkdir(self.path("site"))
+        data_home = os.environ["XDG_DATA_HOME"]
+        default = os.path.join(data_home, "alarm-decoder", "history.sqlite")
+        cases = [
+            # History= of the controller file, beside it, before --history.
+            ({"History": "alarms/line.sqlite"}, ["--history", "other.sqlite"],
+             self.path("site", "alarms", "line.sqlite")),
+            ({}, ["--history", "other.sqlite"], self.path("other.sqlite")),
+            ({"History_Days": 30}, [], default),
+            ({"History": "never.sqlite"}, ["--no-history"], None),
+        ]
+        for keys, args, where in cases:
+            with self.subTest(keys=keys, args=args):
+                shutil.rmtree(os.path.join(data_home, "alarm-decoder"), True)
+                self.set_flags(0)
+                settings = self.settings(folder=self.path("site"), **keys)
+                process, lines = self.start_watch("--controller", settings, *args)
+                self.set_flags(1)
+                lines.until(lambda line: "E001 raised" in line, "raising E001")
+                self.stop(process, lines)
+                self.assertEqual(self.errors(process), "")
+                if where is None:
+                    self.assertFalse(os.path.exists(self.path("site", "never.sqlite")))
+                    self.assertFalse(os.path.exists(default))
+                    continue
+                self.assertEqual([event[3:5] for event in self.events(where)],
+                                 [("raised", "E001")])
+                os.remove(where)
+
+    def test_two_writers_for_a_minute(self):
+        history = self.path("shared.sqlite")
+        self.set_flags(1)
+        watches = [self.start_watch("--controller", self.settings(), "--history", history)
+                   for _ in range(2)]
+        for _, lines in watches:
+            lines.until(lambda line: True, "a first line")  # E001 of the first words
+        end = time.monotonic() + 60
+        value = 1
+        while time.monotonic() < end:
+            value = value * 1103515245 + 12345 & 0x7FFFFFFF
+            self.set_flags(value & 0xFF, value >> 8 & 0xF)
+            time.sleep(0.05)
+        printed = collections.Counter()
+        for process, lines in watches:
+            printed.update(self.stop(process, lines))
+            self.assertEqual(self.errors(process), "")
+        read = self.run_program("--events", "--history", history)
+        self.assertEqual(read.returncode, 0)
+        self.assertGreater(sum(printed.values()), 500)
+        self.assertEqual(collections.Counter(read.stdout.splitlines()), printed)
+        with contextlib.closing(sqlite3.connect(history)) as db:
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
+            self.assertEqual(db.execute("SELECT count(*) FROM watches WHERE stopped_utc_ms "
+                                        "IS NOT NULL").fetchone(), (2,))
+
+    def test_a_killed_watch_leaves_a_sound_history(self):
+        history = self.path("history.sqlite")
+        process, lines = self.start_watch("--controller", self.settings(), "--history", history)
+        for value in (1, 3, 2, 6, 4, 12, 8):
+            self.set_flags(value)
+            lines.until(lambda line: True, f"a change to {value}")
+        process.kill()
+        process.wait()
+        printed = [line.rstrip("\n") for line in lines.seen]
+        with contextlib.closing(sqlite3.connect(history)) as db:
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
+        read = self.run_program("--events", "--history", history)
+        stored = read.stdout.splitlines()
+        # Printed only once committed: every line printed is there, in order.
+        self.assertEqual(stored[:len(printed)], printed)
+
+
+class Unwritable(With_Server):
+    """A history that cannot be written: one warning, the watch going on, the events written
+    once it can be; a file that is not ours left as it is."""
+
+    def watch_through_changes(self, history, changes=(1, 3, 2, 0), command=()):
+        process, lines = self.start_watch("--controller", self.controller, "--history", history,
+                                          command=command)
+        self.change(lines, changes)
+        return process, lines
+
+    def change(self, lines, changes):
+        for value in changes:
+            self.set_flags(value)
+            lines.until(lambda line: True, f"a change to {value}")
+
+    def warnings(self, process, lines):
+        self.stop(process, lines)
+        return self.errors(process).splitlines()
+
+    def wait_for_events(self, history, count):
+        deadline = time.monotonic() + LIMIT
+        while len(self.events(history)) < count:
+            self.assertLess(time.monotonic(), deadline, "the held events were not written")
+            time.sleep(0.1)
+
+    def setUp(self):
+        super().setUp()
+        self.controller = self.settings()
+
+    def test_files_that_are_not_ours(self):
+        other_db = self.path("other.sqlite")
+        with contextlib.closing(sqlite3.connect(other_db)) as db:
+            db.executescript("CREATE TABLE orders (id, item); INSERT INTO orders VALUES (1, 'x');")
+        with open(self.path("notes.sqlite"), "wb") as file:
+            file.write(b"Shift notes\n" * 100)
+        os.mkdir(self.path("folder.sqlite"))
+        with open(self.path("blocked"), "w") as file:
+            file.write("a file where a folder would be")
+        cases = [(other_db, "an SQLite database of another program"),
+                 (self.path("notes.sqlite"), "not an SQLite database"),
+                 (self.path("folder.sqlite"), "a folder"),
+                 (self.path("blocked", "deeper", "history.sqlite"), "cannot be made")]
+        for history, reason in cases:
+            with self.subTest(history=history):
+                before = read_bytes(history) if os.path.isfile(history) else None
+                names = sorted(os.listdir(self.folder))
+                process, lines = self.watch_through_changes(history)
+                warned = self.warnings(process, lines)
+                # Once, and at the end what could not be kept.
+                self.assertEqual(len(warned), 2, warned)
+                self.assertTrue(warned[0].startswith(WARNING.format(path=history)), warned)
+                self.assertIn(reason, warned[0])
+                self.assertEqual(warned[1], f"alarm_decode: {history}: {len(lines.seen)} events "
+                                            "could not be written to the alarm history before "
+                                            "the watch ended")
+                if before is not None:
+                    self.assertEqual(read_bytes(history), before)
+                self.assertEqual(sorted(os.listdir(self.folder)), names)
+                refused = self.run_program("--events", "--history", history)
+                self.assertEqual(refused.returncode, 1)
+                self.assertTrue(refused.stderr.startswith(f"alarm_decode: {history}: "),
+                                refused.stderr)
+
+    def test_read_only_then_writable_again(self):
+        history = self.path("history.sqlite")
+        # The file made by a first watch, then made read-only.
+        self.warnings(*self.watch_through_changes(history, (1,)))
+        stored = len(self.events(history))
+        os.chmod(history, 0o444)
+        # Root writes whatever the mode says: the watch runs without that power.
+        command = (["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner"]
+                   if os.geteuid() == 0 else [])
+        process, lines = self.watch_through_changes(history, (3, 2, 0, 4), command)
+        self.assertEqual(len(self.events(history)), stored)
+        os.chmod(history, 0o644)
+        self.wait_for_events(history, stored + len(lines.seen))
+        warned = self.warnings(process, lines)
+        self.assertEqual(len(warned), 1, warned)
+        self.assertTrue(warned[0].startswith(WARNING.format(path=history)), warned)
+        self.assertIn("read-only", warned[0])
+        self.assertEqual(len(self.events(history)), stored + len(lines.seen))
+
+    @unittest.skipUnless(os.geteuid() == 0, "mounting a small file system needs root")
+    def test_a_full_disk(self):
+        disk = self.path("disk")
+        os.mkdir(disk)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", disk],
+                          capture_output=True).returncode != 0:
+            self.skipTest("tmpfs cannot be mounted here")
+        self.addCleanup(subprocess.run, ["umount", "-l", disk])
+        history = os.path.join(disk, "history.sqlite")
+        process, lines = self.watch_through_changes(history, (1,))
+        filler = os.path.join(disk, "filler")
+        with contextlib.suppress(OSError), open(filler, "wb") as file:
+            while True:
+                file.write(b"\0" * 4096)
+                file.flush()
+        # Changes until a commit needs room the disk no longer has.
+        value = 1
+        for _ in range(40):
+            if "disk is full" in self.errors(process):
+                break
+            value ^= 2
+            self.change(lines, (value,))
+        os.remove(filler)
+        self.wait_for_events(history, len(lines.seen))
+        warned = self.warnings(process, lines)
+        self.assertEqual(len(warned), 1, warned)
+        self.assertTrue(warned[0].startswith(WARNING.format(path=history)), warned)
+        self.assertIn("the disk is full", warned[0])
+        self.assertEqual(len(self.events(history)), len(lines.seen))
+
+
+def local_ms(text, tz_name):
+    """UTC milliseconds of a local time in tz_name."""
+    import zoneinfo
+    moment = datetime.datetime.fromisoformat(text).replace(tzinfo=zoneinfo.ZoneInfo(tz_name))
+    return int(moment.timestamp() * 1000)
+
+
+class Fixture(Folder):
+    """Histories written by Python's sqlite3 to the documented schema."""
+    TZ = "Europe/Berlin"
+
+    def write_fixture(self, watches, events):
+        """watches: (id, started, seen, stopped); events: (utc_ms, kind, flag, text, watch)."""
+        history = self.path("fixture.sqlite")
+        with contextlib.closing(sqlite3.connect(history)) as db:
+            db.execute("PRAGMA journal_mode = WAL")
+            db.executescript(SCHEMA)
+            db.execute(f"PRAGMA application_id = {APPLICATION_ID}")
+            db.execute("PRAGMA user_version = 1")
+            db.executemany("INSERT INTO watches VALUES (?, ?, ?, ?)", watches)
+            db.executemany("INSERT INTO events (utc_ms, offset_s, controller, kind, flag, text, "
+                           "watch) VALUES (?, 3600, 'controller', ?, ?, ?, ?)", events)
+            db.commit()
+        return history
+
+    def report(self, history, *args):
+        result = self.run_program("--report", "--json", "--history", history, *args, tz=self.TZ)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        objects = [json.loads(line) for line in result.stdout.splitlines()]
+        return {o["flag"]: o for o in objects[:-1]}, objects[-1], objects
+
+    def test_report_figures(self):
+        day = local_ms("2026-12-16T00:00", self.TZ)
+        s, m = 1000, 60000
+        events = [
+            (day - 5 * m, "raised", "E004", "Fan stopped", 1),    # standing
+            (day + 2 * m, "cleared", "E004", "Fan stopped", 1),
+            (day - 5 * m, "raised", "E005", "Door open", 1),      # active all along
+        ]
+        for start in (10 * m, 10 * m + 20 * s, 10 * m + 40 * s):  # chattering
+            events += [(day + start, "raised", "E002", "Belt slip", 1),
+                       (day + start + 5 * s, "cleared", "E002", "Belt slip", 1)]
+        for start in (12 * m, 12 * m + 40 * s, 13 * m + 1 * s):   # 61 s: not chattering
+            events += [(day + start, "raised", "E006", "", 1),
+                       (day + start + s, "cleared", "E006", "", 1)]
+        for i in range(12):                                       # a flood
+            events += [(day + 20 * m + i * 20 * s, "raised", f"E{10 + i:03}", "", 1),
+                       (day + 20 * m + i * 20 * s + s, "cleared", f"E{10 + i:03}", "", 1)]
+        events += [(day + 26 * m, "unreachable", None, "no answer within 1000 ms", 1),
+                   (day + 27 * m, "reachable", None, "", 1),
+                   (day + 29 * m, "raised", "E003", "Pressure low", 1),
+                   (day + 35 * m, "cleared", "E003", "Pressure low", 1),
+                   # A killed watch: its span ends at its last sign of life.
+                   (day + 15 * m, "raised", "E030", "Motor hot", 2)]
+        events.sort()
+        history = self.write_fixture(
+            [(1, day - 10 * m, day + 35 * m, day + 36 * m), (2, day + 14 * m, day + 16 * m, None)],
+            events)
+        flags, period, objects = self.report(history, "--since", "2026-12-16T00:00",
+                                             "--until", "2026-12-16T00:30")
+        expected = {
+            "E002": (3, 15 * s, 5 * s, True, False, "Belt slip"),
+            "E006": (3, 3 * s, s, False, False, ""),
+            "E003": (1, 1 * m, 1 * m, False, True, "Pressure low"),
+            "E030": (1, 1 * m, 1 * m, False, False, "Motor hot"),
+            "E010": (1, s, s, False, False, ""),
+            "E004": (0, 2 * m, 2 * m, False, False, "Fan stopped"),
+            "E005": (0, 30 * m, 30 * m, False, True, "Door open"),
+        }
+        keys = ("raised", "active_ms", "longest_ms", "chattering", "still_active", "meaning")
+        for flag, figures in expected.items():
+            self.assertEqual(tuple(flags[flag][k] for k in keys), figures, flag)
+        self.assertEqual(set(objects[0]), {"flag", *keys})
+        self.assertEqual(len(flags), 7 + 11)
+        self.assertEqual([o["flag"] for o in objects[:3]], ["E002", "E006", "E003"])
+        self.assertEqual([o["flag"] for o in objects[-3:-1]], ["E004", "E005"])
+        self.assertEqual(period, {"from": "2026-12-16T00:00:00.000+01:00",
+                                  "to": "2026-12-16T00:30:00.000+01:00",
+                                  "events": sum(day <= e[0] < day + 30 * m for e in events),
+                                  "peak_10min": 13})
+        text = self.run_program("--report", "--history", history, "--since", "2026-12-16",
+                                "--until", "2026-12-16T00:30", tz=self.TZ).stdout.splitlines()
+        self.assertEqual(text[0].split(), ["FLAG", "RAISED", "ACTIVE", "LONGEST", "CHATTERING",
+                                           "STILL", "ACTIVE", "MEANING"])
+        self.assertEqual(text[1].split(), ["E002", "3", "0:00:15.000", "0:00:05.000", "yes", "no",
+                                           "Belt", "slip"])
+        self.assertEqual(text[-1], "2026-12-16T00:00:00.000+01:00 to 2026-12-16T00:30:00.000"
+                                   f"+01:00: {period['events']} events, at most 13 raised within"
+                                   " 10 minutes (an alarm flood)")
+
+    def test_when_forms_and_refusals(self):
+        now = int(time.time() * 1000)
+        h = 3600000
+        # A summer's day: Berlin is at +02:00 then.
+        day = local_ms("2020-06-15T00:00", self.TZ)
+        events = [(day - h, "raised", "E001", "", 1), (day + 2 * h, "raised", "E002", "", 1),
+                  (day + 26 * h, "raised", "E003", "", 1), (now - 2 * h, "raised", "E004", "", 1),
+                  (now - 20 * 60000, "raised", "E005", "", 1)]
+        history = self.write_fixture([(1, day - 2 * h, now, now)], sorted(events))
+        cases = [
+            (["--since", "2020-06-15"], ["E002", "E003", "E004", "E005"]),
+            (["--since", "2020-06-15", "--until", "2020-06-16"], ["E002"]),
+            (["--since=2020-06-15T02:00", "--until", "2020-06-16T02:00:00"], ["E002"]),
+            (["--until", "2020-06-15T01:59"], ["E001"]),
+            (["--since", "7d"], ["E004", "E005"]),
+            (["--since", "12h", "--until=1m"], ["E004", "E005"]),
+            (["--since", "3h"], ["E004", "E005"]),
+            (["--since", "30m"], ["E005"]),
+            (["--since", "180m", "--until", "1h"], ["E004"]),
+        ]
+        for args, flags in cases:
+            with self.subTest(args=args):
+                result = self.run_program("--events", "--json", "--history", history, *args,
+                                          tz=self.TZ)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual([json.loads(line)["flag"] for line in result.stdout.splitlines()],
+                                 flags)
+        for when in ("yesterday", "2026-13-01", "2026-12-16 02:00", "2026-12-16T2:00", "30",
+                     "-5m", "12H", "1w", ""):
+            with self.subTest(when=when):
+                result = self.run_program("--report", "--history", history, "--since", when)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                message = (f"alarm_decode: option '--since' needs a time" if not when else
+                           f"alarm_decode: --since: '{when}' is not a date (2026-12-16), a date "
+                           "and time (2026-12-16T02:00) or a span back from now (30m, 12h, 7d)")
+                self.assertEqual(result.stderr.splitlines(),
+                                 [message, "Try 'alarm_decode --help' for more information."])
+        result = self.run_program("--events", "--history", history, "--since", "1h",
+                                  "--until", "2h")
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, "alarm_decode: --since must be before --until\n"))
+        missing = self.path("none.sqlite")
+        for mode in ("--events", "--report"):
+            result = self.run_program(mode, "--history", missing)
+            self.assertEqual((result.returncode, result.stderr), (
+                1, f"alarm_decode: {missing}: no alarm history there (no such file)\n"))
+        self.assertFalse(os.path.exists(missing))
+
+    def test_command_line_refusals(self):
+        for args, message in [
+                (["--events", "--report"], "--events and --report are asked for one at a time"),
+                (["--events", "--watch", "--controller", "C.ini"],
+                 "--events is not taken with --watch"),
+                (["--report", "1", "2"], "no numbers are taken with --report"),
+                (["--csv", "1", "2"], "--csv needs --events"),
+                (["--events", "--csv", "--json"], "--csv and --json are asked for one at a time"),
+                (["--since", "1h", "1", "2"], "--since and --until need --events or --report"),
+                (["--no-history", "--events"], "--no-history needs --watch"),
+                (["--watch", "--controller", "C.ini", "--no-history", "--history", "h"],
+                 "--history and --no-history are asked for one at a time"),
+                (["--history", "h", "1", "2"], "--history needs --watch, --events or --report")]:
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.splitlines(), [
+                    "alarm_decode: " + message, "Try 'alarm_decode --help' for more information."])
+
+
+if __name__ == "__main__":
+    # Never the real data folder: the default history goes to a folder of the test's own.
+    data_home = tempfile.mkdtemp(prefix="alarm_history_data_")
+    os.environ["XDG_DATA_HOME"] = data_home
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    outcome = unittest.main(verbosity=2, exit=False).result
+    shutil.rmtree(data_home, True)
+    failed = len(outcome.failures) + len(outcome.errors)
+    passed = outcome.testsRun - failed - len(outcome.skipped)
+    print(f"alarm history: {passed} passed, {failed} failed", flush=True)
+    sys.exit(1 if failed else 0)
