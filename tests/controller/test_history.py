@@ -348,6 +348,9 @@ class Unwritable(With_Server):
                 self.assertTrue(refused.stderr.startswith(f"alarm_decode: {history}: "),
                                 refused.stderr)
 
+    @unittest.skipIf(UNDER_WINE and os.geteuid() == 0,
+                     "Wine's server opens the files of its programs, as root here: a file's "
+                     "mode, which is its read-only attribute under Wine, does not stop it")
     def test_read_only_then_writable_again(self):
         history = self.path("history.sqlite")
         # The file made by a first watch, then made read-only.
