@@ -49,6 +49,7 @@ def local_app_data():
 
 def watch(program, folder, server, *extra):
     """The lines a watch printed while E001 and E003 were raised and E001 cleared again."""
+    server.set(1, "holding", 100, *words(0, 0))
     process = subprocess.Popen([WINE_RUN, program, "--controller", "Controller.ini", "--watch",
                                 *extra], cwd=folder, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
