@@ -93,7 +93,7 @@ struct History_Window : ::testing::Test {
         ASSERT_NE(Window(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
     }
-    THistory_Form* Window() { return Site->App.History->Window(); }
+    THistory_Form* Window() { return qobject_cast<THistory_Form*>(Site->App.History->Window()); }
     template <class W> W* Find(const char* Name) {
         W* Found = Window()->findChild<W*>(QString::fromLatin1(Name));
         if (Found == nullptr)
