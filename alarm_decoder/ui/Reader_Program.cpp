@@ -23,8 +23,6 @@ QString Reader_Program::Cannot_Start(const QProcess& Process) const {
     return QStringLiteral("cannot start %1: %2").arg(Program_, Process.errorString());
 }
 
-bool Reader_Program::Is_Message(const QString& Line) { return Line.startsWith(Reader_Prefix); }
-
 QString Reader_Program::Message_Text(QString Line) {
     if (Line.startsWith(Reader_Prefix))
         Line.remove(0, Reader_Prefix.size());

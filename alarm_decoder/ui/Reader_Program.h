@@ -26,8 +26,6 @@ public:
     QString Cannot_Start(const QProcess& Process) const;
     // A message line of the program without its name before it.
     static QString Message_Text(QString Line);
-    // Whether Line is one of the program's own messages.
-    static bool Is_Message(const QString& Line);
     // The words of a decode or watch line of its JSON output, where it has both.
     static std::optional<Alarm_Words> Words_Of(const QJsonObject& Line);
 
