@@ -30,7 +30,7 @@ TEST(History_Window_Watch, FollowsAWatchOfTheTerminalProgramBesideIt) {
     });
     Site.Show();
     Site.Find<QAction>("Alarm_History")->trigger();
-    THistory_Form* Window = Site.App.History->Window();
+    auto* Window = qobject_cast<THistory_Form*>(Site.App.History->Window());
     ASSERT_NE(Window, nullptr);
     auto& Summary = *Window->findChild<QTableView*>("Summary_Table")->model();
     auto& Events = *Window->findChild<QTableView*>("Events_Table")->model();
