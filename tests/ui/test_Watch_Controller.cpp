@@ -182,8 +182,9 @@ TEST(Watch_Controller_Item, OnlyWhereTheStartFolderHasAControllerFile) {
     ASSERT_NE(Watch, nullptr);
     EXPECT_TRUE(Watch->isCheckable());
     EXPECT_FALSE(Watch->isChecked());
-    EXPECT_EQ(File_Items(Site.Form()), (QStringList{"&Read from Controller Ctrl+R",
-                                                    "&Watch Controller Ctrl+Shift+R", "&Exit "}));
+    EXPECT_EQ(File_Items(Site.Form()),
+              (QStringList{"&Read from Controller Ctrl+R", "&Watch Controller Ctrl+Shift+R",
+                           "&Alarm History... ", "&Exit "}));
     // Its key is none of the standard keys here (nor, by Qt's tables, on Windows, KDE or GNOME).
     const QMetaEnum Standard = QMetaEnum::fromType<QKeySequence::StandardKey>();
     for (int I = 0; I < Standard.keyCount(); ++I)
