@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
+#include <QDir>
 
 #include <functional>
 
@@ -127,6 +127,10 @@ TEST(Controller_File, TheHistoryBesideTheFile) {
     Temp_Dir Dir;
     const std::string Words = "[Controller]\nHost=a\nAlarm_Register=1\nAlarm_E_Register=3\n";
     const QString Folder = QString::fromStdString(Dir.Path().string());
+    // As Qt writes a path on this system: "C:/var/..." for "/var/..." on Windows.
+    const auto Beside = [&](const char* Name) {
+        return QDir::cleanPath(QDir(Folder).absoluteFilePath(QString::fromUtf8(Name)));
+    };
     const struct {
         std::string Key;
         QString File;
@@ -134,11 +138,10 @@ TEST(Controller_File, TheHistoryBesideTheFile) {
     } Cases[] = {
         {"", "", 400},
         {"History=\n", "", 400},
-        {"History=alarms/line 4.sqlite\nHistory_Days=30\n", Folder + "/alarms/line 4.sqlite", 30},
-        {"History=../shared.sqlite\n", QFileInfo(Folder + "/../shared.sqlite").absoluteFilePath(),
-         400},
+        {"History=alarms/line 4.sqlite\nHistory_Days=30\n", Beside("alarms/line 4.sqlite"), 30},
+        {"History=../shared.sqlite\n", Beside("../shared.sqlite"), 400},
         {"History=/var/lib/alarm-decoder/history.sqlite\nHistory_Days=36500\n",
-         "/var/lib/alarm-decoder/history.sqlite", 36500},
+         Beside("/var/lib/alarm-decoder/history.sqlite"), 36500},
     };
     int Number = 0;
     for (const auto& C : Cases) {
