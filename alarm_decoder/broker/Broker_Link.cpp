@@ -216,21 +216,18 @@ void Broker_Link::Up() {
     Backoff_S_ = 1;
     if (Outage_Told_)
         Say_("MQTT broker at " + Settings_.Place().toStdString() + " connected again; " +
-             std::to_string(Events_.size()) + " held events are published now");
+             std::to_string(Outbox_.Held()) + " held events are published now");
     Outage_Told_ = false;
     Tell_Dropped();
-    // The retained states again: a broker restarted without persistence has lost them.
-    for (auto& [Topic, Latest] : States_)
-        Latest = {Latest.Payload, 0, false};
 }
 
 void Broker_Link::Tell_Dropped() {
-    if (Dropped_ == 0)
+    const std::uint64_t Dropped = Outbox_.Take_Dropped();
+    if (Dropped == 0)
         return;
-    Say_("MQTT broker: " + std::to_string(Dropped_) + " of the oldest events held for it were " +
+    Say_("MQTT broker: " + std::to_string(Dropped) + " of the oldest events held for it were " +
          "dropped, more than " + std::to_string(Most_Held) +
          " being held; the alarm history keeps them");
-    Dropped_ = 0;
 }
 
 void Broker_Link::Pump() {
@@ -240,36 +237,18 @@ void Broker_Link::Pump() {
     if (!Online_Sent_) {
         if (!Send(Status_Topic_, Online, true, Mid))
             return;
-        Sent_[Mid] = {Sent_Kind::Status, 0, {}};
+        Online_Mid_ = Mid;
         Online_Sent_ = true;
     }
-    for (auto& [Topic, Latest] : States_) {
-        if (Latest.Done || Latest.Mid != 0)
-            continue;
-        if (!Send(Topic, Latest.Payload, true, Mid))
+    while (const auto Next = Outbox_.Next(Window)) {
+        if (!Send(Next->Topic, Next->Payload, Next->Retain, Mid))
             return;
-        Latest.Mid = Mid;
-        Sent_[Mid] = {Sent_Kind::State, 0, Topic};
+        Outbox_.Sent(Mid);
     }
-    while (In_Flight_ < Window && Next_ < Events_.size()) {
-        Event& Next = Events_[Next_];
-        if (!Next.Acked) {
-            if (!Send(Next.Topic, Next.Payload, false, Mid))
-                return;
-            Next.Mid = Mid;
-            Sent_[Mid] = {Sent_Kind::Event, First_Sequence_ + Next_, {}};
-            ++In_Flight_;
-        }
-        ++Next_;
-    }
-    const bool All_Done =
-        Events_.empty() &&
-        std::all_of(States_.begin(), States_.end(), [](const auto& S) { return S.second.Done; });
-    if (Finishing_ && Offline_Mid_ == 0 && (All_Done || Offline_Now_)) {
+    if (Finishing_ && Offline_Mid_ == 0 && (Outbox_.Delivered() || Offline_Now_)) {
         if (!Send(Status_Topic_, Offline, true, Mid))
             return;
         Offline_Mid_ = Mid;
-        Sent_[Mid] = {Sent_Kind::Status, 0, {}};
     }
 }
 
@@ -285,34 +264,12 @@ bool Broker_Link::Send(const std::string& Topic, const std::string& Payload, boo
 }
 
 void Broker_Link::Acked(int Mid) {
-    const auto Found = Sent_.find(Mid);
-    if (Found == Sent_.end())
-        return;
-    const Sent What = Found->second;
-    Sent_.erase(Found);
-    switch (What.Kind) {
-    case Sent_Kind::Event:
-        if (What.Sequence >= First_Sequence_ && What.Sequence - First_Sequence_ < Events_.size()) {
-            Events_[What.Sequence - First_Sequence_].Acked = true;
-            --In_Flight_;
-        }
-        while (!Events_.empty() && Events_.front().Acked) {
-            Events_.pop_front();
-            ++First_Sequence_;
-            --Next_;
-        }
-        break;
-    case Sent_Kind::State: {
-        State& Latest = States_[What.Topic];
-        if (Latest.Mid == Mid)
-            Latest = {Latest.Payload, 0, true};
-        break;
-    }
-    case Sent_Kind::Status:
-        if (Mid == Offline_Mid_ && Finishing_)
-            mosquitto_disconnect(Mosq_);
-        break;
-    }
+    if (Mid == Online_Mid_)
+        Online_Mid_ = 0;
+    else if (Mid == Offline_Mid_ && Finishing_)
+        mosquitto_disconnect(Mosq_);
+    else
+        Outbox_.Acked(Mid);
 }
 
 void Broker_Link::Ended(const std::string& Reason) {
@@ -361,34 +318,18 @@ void Broker_Link::Tear_Down() {
     Offline_Mid_ = 0;
     Acks_.clear();
     Connack_.reset();
-    Sent_.clear();
-    // Nothing is lost with the connection: what it did not acknowledge goes again, in order.
-    for (Event& Held : Events_)
-        Held.Mid = 0;
-    Next_ = 0;
-    In_Flight_ = 0;
-    for (auto& [Topic, Latest] : States_)
-        Latest.Mid = 0;
+    Online_Mid_ = 0;
+    Outbox_.Connection_Ended();
 }
 
 void Broker_Link::Publish_Event(std::string Topic, std::string Payload) {
-    if (Events_.size() >= Most_Held) {
-        if (Events_.front().Mid != 0)
-            --In_Flight_;
-        Events_.pop_front();
-        ++First_Sequence_;
-        if (Next_ > 0)
-            --Next_;
-        ++Dropped_;
-    }
-    Events_.push_back({std::move(Topic), std::move(Payload)});
+    Outbox_.Add_Event(std::move(Topic), std::move(Payload));
     if (Up_)
         Settle(MOSQ_ERR_SUCCESS, 0);
 }
 
 void Broker_Link::Publish_State(const std::string& Topic, std::string Payload) {
-    // An older state still on its way is overtaken: its acknowledgement no longer counts.
-    States_[Topic] = {std::move(Payload), 0, false};
+    Outbox_.Set_State(Topic, std::move(Payload));
     if (Up_)
         Settle(MOSQ_ERR_SUCCESS, 0);
 }
@@ -419,9 +360,9 @@ void Broker_Link::Finish(std::chrono::milliseconds Bound) {
     }
     Tear_Down();
     Tell_Dropped();
-    if (!Events_.empty())
+    if (Outbox_.Held() != 0)
         Say_("MQTT broker at " + Settings_.Place().toStdString() + ": " +
-             std::to_string(Events_.size()) + " events were not published before the watch ended");
+             std::to_string(Outbox_.Held()) + " events were not published before the watch ended");
 }
 
 void Broker_Link::On_Connect(mosquitto*, void* Self, int Code) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Broker_Outbox.h"
 #include "Broker_Settings.h"
 
 #include <QHostAddress>
@@ -8,14 +9,10 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class QEventLoop;
@@ -28,12 +25,9 @@ struct mosquitto;
 // (its socket in socket notifiers, its keep-alive on a timer, no thread of its own), the host
 // name looked up by Qt beside the loop and bounded, so that nothing here ever stops a read.
 //
-// Every message is QoS 1 and held here until the broker acknowledges it: events in the order
-// given, at most Most_Held of them (past that the oldest go, counted); the retained state of
-// each topic as its latest only. A connection that ends takes nothing with it: what it had
-// not acknowledged is sent again, in order, on the next one, and every state again with it.
-// Held here rather than in a broker session (clean session off), so that a broker restarted
-// without persistence, or libmosquitto's own unbounded queue, loses or reorders nothing.
+// Every message is QoS 1 and held in the outbox until the broker acknowledges it, rather than
+// in a broker session (clean session off), so that a broker restarted without persistence, or
+// libmosquitto's own unbounded queue, loses or reorders nothing.
 class Broker_Link : public QObject {
     Q_OBJECT
 
@@ -53,28 +47,10 @@ public:
     void Finish(std::chrono::milliseconds Bound);
 
     // Events given and not yet acknowledged by the broker.
-    std::size_t Held() const { return Events_.size(); }
+    std::size_t Held() const { return Outbox_.Held(); }
     std::string Status_Topic() const { return Status_Topic_; }
 
 private:
-    struct Event {
-        std::string Topic;
-        std::string Payload;
-        int Mid = 0; // libmosquitto's message id on this connection; 0 while not sent on it
-        bool Acked = false;
-    };
-    struct State {
-        std::string Payload;
-        int Mid = 0;
-        bool Done = false; // the broker has this payload
-    };
-    enum class Sent_Kind { Event, State, Status };
-    struct Sent {
-        Sent_Kind Kind = Sent_Kind::Event;
-        std::uint64_t Sequence = 0; // of an event
-        std::string Topic;          // of a state
-    };
-
     void Look_Up();
     void Looked_Up(const QHostInfo& Info);
     void Connect_Next();
@@ -115,13 +91,8 @@ private:
     bool Outage_Told_ = false;
     int Backoff_S_ = 1;
 
-    std::deque<Event> Events_;
-    std::uint64_t First_Sequence_ = 0; // of Events_.front()
-    std::size_t Next_ = 0;             // the first event not yet sent on this connection
-    std::size_t In_Flight_ = 0;
-    std::map<std::string, State> States_;
-    std::unordered_map<int, Sent> Sent_;
-    std::uint64_t Dropped_ = 0;
+    Broker_Outbox Outbox_{Most_Held};
+    int Online_Mid_ = 0;
     bool Online_Sent_ = false;
     bool Send_Failed_ = false;
 
