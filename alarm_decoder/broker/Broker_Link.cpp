@@ -20,6 +20,9 @@ namespace {
 constexpr std::size_t Window = 256;
 constexpr int Most_Backoff_S = 30;
 constexpr int Lookup_Limit_Ms = 10000;
+// A broker that takes longer to accept a connection (TCP, TLS and MQTT) counts as not there:
+// an address that swallows packets would otherwise hold the attempt for minutes.
+constexpr int Connect_Limit_Ms = 10000;
 constexpr int Misc_Ms = 1000;
 const char* const Online = "online";
 const char* const Offline = "offline";
@@ -39,6 +42,14 @@ Broker_Link::Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Tell Say)
     });
     Retry_.setSingleShot(true);
     connect(&Retry_, &QTimer::timeout, this, [this] { Guarded([this] { Look_Up(); }); });
+    Connect_Limit_.setSingleShot(true);
+    Connect_Limit_.setInterval(Connect_Limit_Ms);
+    connect(&Connect_Limit_, &QTimer::timeout, this, [this] {
+        Guarded([this] {
+            if (Mosq_ != nullptr && !Up_)
+                Ended("no answer within " + std::to_string(Connect_Limit_Ms / 1000) + " s");
+        });
+    });
     Lookup_Limit_.setSingleShot(true);
     Lookup_Limit_.setInterval(Lookup_Limit_Ms);
     connect(&Lookup_Limit_, &QTimer::timeout, this, [this] {
@@ -139,6 +150,7 @@ void Broker_Link::Connect_Next() {
         Ended(Reason_Of(Result, Error_Number));
         return;
     }
+    Connect_Limit_.start();
     Watch_Socket();
     Settle(MOSQ_ERR_SUCCESS, 0);
 }
@@ -212,6 +224,7 @@ std::string Broker_Link::Reason_Of(int Result, int Error_Number) {
 }
 
 void Broker_Link::Up() {
+    Connect_Limit_.stop();
     Up_ = true;
     Backoff_S_ = 1;
     if (Outage_Told_)
@@ -306,6 +319,7 @@ void Broker_Link::Attempt_Failed(const std::string& Reason) {
 
 void Broker_Link::Tear_Down() {
     Misc_.stop();
+    Connect_Limit_.stop();
     Reading_.reset();
     Writing_.reset();
     if (Mosq_ != nullptr) {

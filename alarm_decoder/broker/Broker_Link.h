@@ -84,6 +84,7 @@ private:
     QTimer Misc_;
     QTimer Retry_;
     QTimer Lookup_Limit_;
+    QTimer Connect_Limit_;
     int Lookup_Id_ = -1;
     QList<QHostAddress> Addresses_;
     qsizetype Next_Address_ = 0;

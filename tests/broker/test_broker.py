@@ -365,12 +365,16 @@ class Publishing(Watching):
 
 
 class Refusals(Watching):
-    def test_login_and_tls_refusals_and_tls_that_works(self):
+    def test_login_tls_and_silence_refused_and_tls_that_works(self):
         broker = self.broker()
         with open(self.path("wrong"), "w") as file:
             file.write("not the password\n")
+        # A peer that takes the connection and never answers, as a wrong or hung host does.
+        silent = Server("--tcp", "0", "--mode", "silent")
+        self.addCleanup(silent.close)
         cases = [
             ({"Password_File": "wrong"}, "refused the login: Connection Refused: not authorised"),
+            ({"Port": silent.port}, "no answer within 10 s"),
             ({"Host": "localhost", "Port": broker.other_tls_port, "CA_File": broker.ca},
              "TLS: the broker's certificate was refused: hostname mismatch"),
             ({"Host": "localhost", "Port": broker.tls_port, "CA_File": broker.ca}, None),
