@@ -36,8 +36,10 @@ Broker_Link::Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Tell Say)
     Misc_.setInterval(Misc_Ms);
     connect(&Misc_, &QTimer::timeout, this, [this] {
         Guarded([this] {
-            if (Mosq_ != nullptr)
-                Settle(mosquitto_loop_misc(Mosq_), errno);
+            if (Mosq_ == nullptr)
+                return;
+            const int Result = mosquitto_loop_misc(Mosq_);
+            Settle(Result, errno);
         });
     });
     Retry_.setSingleShot(true);
@@ -159,11 +161,11 @@ void Broker_Link::Watch_Socket() {
     const int Socket = mosquitto_socket(Mosq_);
     if (Socket < 0)
         return;
-    Reading_ = std::make_unique<QSocketNotifier>(Socket, QSocketNotifier::Read);
-    Writing_ = std::make_unique<QSocketNotifier>(Socket, QSocketNotifier::Write);
-    connect(Reading_.get(), &QSocketNotifier::activated, this,
+    Reading_ = new QSocketNotifier(Socket, QSocketNotifier::Read, this);
+    Writing_ = new QSocketNotifier(Socket, QSocketNotifier::Write, this);
+    connect(Reading_, &QSocketNotifier::activated, this,
             [this] { Guarded([this] { On_Socket(false); }); });
-    connect(Writing_.get(), &QSocketNotifier::activated, this,
+    connect(Writing_, &QSocketNotifier::activated, this,
             [this] { Guarded([this] { On_Socket(true); }); });
     Misc_.start();
 }
@@ -198,15 +200,15 @@ void Broker_Link::Settle(int Result, int Error_Number) {
     if (Mosq_ == nullptr)
         return;
     const bool Failed = Result != MOSQ_ERR_SUCCESS && Result != MOSQ_ERR_CONN_PENDING;
-    if (Failed || Send_Failed_ || mosquitto_socket(Mosq_) < 0) {
-        Send_Failed_ = false;
-        Ended(Reason_Of(Failed ? Result : MOSQ_ERR_CONN_LOST,
-                        Failed ? Error_Number : Disconnect_Errno_));
+    if (!Failed && mosquitto_socket(Mosq_) >= 0 && Up_)
+        Pump();
+    if (Failed || Send_Error_ != MOSQ_ERR_SUCCESS || mosquitto_socket(Mosq_) < 0) {
+        Ended(Failed                            ? Reason_Of(Result, Error_Number)
+              : Send_Error_ != MOSQ_ERR_SUCCESS ? Reason_Of(Send_Error_, Send_Errno_)
+                                                : Reason_Of(MOSQ_ERR_CONN_LOST, Disconnect_Errno_));
         return;
     }
-    if (Up_)
-        Pump();
-    if (Mosq_ != nullptr && Writing_)
+    if (Writing_ != nullptr)
         Writing_->setEnabled(mosquitto_want_write(Mosq_));
 }
 
@@ -220,6 +222,8 @@ std::string Broker_Link::Reason_Of(int Result, int Error_Number) {
         return "TLS failed" + (Last_Error_.empty() ? std::string() : ": " + Last_Error_);
     if (Result == MOSQ_ERR_ERRNO && Error_Number != 0)
         return std::strerror(Error_Number);
+    if (Result == MOSQ_ERR_CONN_LOST)
+        return "the broker closed the connection";
     return mosquitto_strerror(Result);
 }
 
@@ -272,7 +276,8 @@ bool Broker_Link::Send(const std::string& Topic, const std::string& Payload, boo
     if (Result == MOSQ_ERR_SUCCESS)
         return true;
     // Seen by Settle, which ends the connection: what was not acknowledged is sent again.
-    Send_Failed_ = true;
+    Send_Error_ = Result;
+    Send_Errno_ = errno;
     return false;
 }
 
@@ -320,15 +325,21 @@ void Broker_Link::Attempt_Failed(const std::string& Reason) {
 void Broker_Link::Tear_Down() {
     Misc_.stop();
     Connect_Limit_.stop();
-    Reading_.reset();
-    Writing_.reset();
+    // Never deleted under their own signal; the socket they watched is closed below.
+    for (QSocketNotifier** Notifier : {&Reading_, &Writing_}) {
+        if (*Notifier == nullptr)
+            continue;
+        (*Notifier)->setEnabled(false);
+        (*Notifier)->deleteLater();
+        *Notifier = nullptr;
+    }
     if (Mosq_ != nullptr) {
         mosquitto_destroy(Mosq_);
         Mosq_ = nullptr;
     }
     Up_ = false;
     Online_Sent_ = false;
-    Send_Failed_ = false;
+    Send_Error_ = MOSQ_ERR_SUCCESS;
     Offline_Mid_ = 0;
     Acks_.clear();
     Connack_.reset();

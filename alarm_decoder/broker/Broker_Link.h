@@ -79,8 +79,8 @@ private:
     Tell Say_;
     std::string Status_Topic_;
     mosquitto* Mosq_ = nullptr;
-    std::unique_ptr<QSocketNotifier> Reading_;
-    std::unique_ptr<QSocketNotifier> Writing_;
+    QSocketNotifier* Reading_ = nullptr; // children of the link
+    QSocketNotifier* Writing_ = nullptr;
     QTimer Misc_;
     QTimer Retry_;
     QTimer Lookup_Limit_;
@@ -95,7 +95,8 @@ private:
     Broker_Outbox Outbox_{Most_Held};
     int Online_Mid_ = 0;
     bool Online_Sent_ = false;
-    bool Send_Failed_ = false;
+    int Send_Error_ = 0; // of the publish that failed on this connection
+    int Send_Errno_ = 0;
 
     // Noted by the callbacks.
     std::vector<int> Acks_;
