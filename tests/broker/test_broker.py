@@ -240,9 +240,9 @@ class Watching(unittest.TestCase):
             file.writelines(f"{key}={value}\n" for key, value in mqtt.items() if value is not None)
         return path
 
-    def start_watch(self, settings):
+    def start_watch(self, settings, *extra):
         process = subprocess.Popen(
-            [PROGRAM, "--controller", settings, "--watch", "--json", "--no-history"],
+            [PROGRAM, "--controller", settings, "--watch", "--json", "--no-history", *extra],
             cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
         def end():
@@ -363,6 +363,16 @@ class Publishing(Watching):
             f"alarm_decode: MQTT broker at 127.0.0.1:{broker.port} {what}"
             for what in ("not reachable", "connected again") * 2])
 
+    def test_a_stop_while_the_broker_is_away(self):
+        broker = self.broker(started=False)
+        process, lines, errors = self.start_watch(self.controller_file(broker))
+        errors.until(lambda line: "not reachable" in line, "the broker down")
+        self.change(lines, 1, "E001")
+        self.change(lines, 0, "E001")
+        self.stop(process)
+        self.assertEqual(errors.rest()[-1], f"alarm_decode: MQTT broker at 127.0.0.1:"
+                         f"{broker.port}: 2 events were not published before the watch ended")
+
 
 class Refusals(Watching):
     def test_login_tls_and_silence_refused_and_tls_that_works(self):
@@ -429,6 +439,11 @@ class Refusals(Watching):
                     f"alarm_decode: {settings}: [MQTT] {message}"), result.stderr)
                 self.assertEqual(len(result.stderr.splitlines()), 1)
                 self.assertFalse(os.path.exists(self.path("h.sqlite")))
+        # --no-broker: the section is not even read.
+        process, lines, errors = self.start_watch(settings, "--no-broker")
+        self.change(lines, 1, "E001")
+        self.stop(process)
+        self.assertEqual(errors.rest(), [])
 
 
 class Will(Watching):
