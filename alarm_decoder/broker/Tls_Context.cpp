@@ -46,6 +46,8 @@ std::unique_ptr<Tls_Context> Tls_Context::Make(const QString& Controller_File,
     if ((Address ? X509_VERIFY_PARAM_set1_ip_asc(Check, Host.constData())
                  : X509_VERIFY_PARAM_set1_host(Check, Host.constData(), 0)) != 1)
         return Fail("CA_File", Settings.CA_File);
+    // An encrypted key is refused, never asked for on a terminal that a service does not have.
+    SSL_CTX_set_default_passwd_cb(Context, [](char*, int, int, void*) { return 0; });
     if (!Settings.Cert_File.isEmpty()) {
         const QByteArray Cert = Settings.Cert_File.toLocal8Bit();
         const QByteArray Key = Settings.Key_File.toLocal8Bit();

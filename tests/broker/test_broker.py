@@ -414,6 +414,10 @@ class Refusals(Watching):
         broker = self.broker(started=False)
         with open(self.path("not_a_certificate"), "w") as file:
             file.write("hello\n")
+        # A key under a passphrase: refused at once, never asked for on a terminal.
+        run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+            "ec_paramgen_curve:prime256v1", "-keyout", "locked.key", "-out", "locked.crt",
+            "-days", "2", "-subj", "/CN=watch", "-passout", "pass:secret", cwd=self.folder)
         cases = [
             ({"Password": "x"}, "Password is refused: this file is often readable by every "
                                 "user"),
@@ -427,13 +431,16 @@ class Refusals(Watching):
             ({"CA_File": "ca.crt", "Cert_File": "ca.crt"}, "Cert_File needs both"),
             ({"CA_File": "not_a_certificate"}, "CA_File names " + self.path(
                 "not_a_certificate") + ", which OpenSSL cannot use"),
+            ({"CA_File": "ca.crt", "Cert_File": "locked.crt", "Key_File": "locked.key"},
+             "Key_File names " + self.path("locked.key") + ", which OpenSSL cannot use"),
         ]
         for keys, message in cases:
             with self.subTest(keys=keys):
                 settings = self.controller_file(broker, **keys)
                 result = subprocess.run(
                     [PROGRAM, "--controller", settings, "--watch", "--history", "h.sqlite"],
-                    cwd=self.folder, capture_output=True, text=True, timeout=LIMIT)
+                    cwd=self.folder, capture_output=True, text=True, timeout=LIMIT,
+                    stdin=subprocess.DEVNULL)
                 self.assertEqual((result.returncode, result.stdout), (1, ""))
                 self.assertTrue(result.stderr.startswith(
                     f"alarm_decode: {settings}: [MQTT] {message}"), result.stderr)
