@@ -29,6 +29,7 @@ std::optional<Alarm_Event::Kind> Kind_From_Word(const char* Word);
 
 // What one read of a watch came to.
 struct Watch_Read {
+    std::string Controller; // as the watch names it, as its events do
     std::int64_t Utc_Ms = 0;
     int Offset_S = 0;
     std::optional<Alarm_Words> Words; // unset where the read failed

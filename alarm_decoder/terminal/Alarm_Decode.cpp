@@ -1,6 +1,9 @@
 #include "Alarm_Decode.h"
 
 #include "Alarm_Watch.h"
+#include "Broker_Link.h"
+#include "Broker_Settings.h"
+#include "Broker_Sink.h"
 #include "Command_Line.h"
 #include "Console.h"
 #include "Controller_Reader.h"
@@ -12,13 +15,16 @@
 #include "Slot_Guard.h"
 #include "Stop_Signals.h"
 #include "Terminal_Decoder.h"
+#include "Tls_Context.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -109,10 +115,49 @@ QString History_Path(const Decode_Options& Options, const Controller_Settings* S
     return QString::fromStdString(Default_History_Path());
 }
 
-// Watches until interrupted: the history first among the sinks, so that what is printed is on
-// disk before.
+// The site's broker, where the controller file has an [MQTT] section and --no-broker is not
+// given: its link (with its TLS context) and the sink that feeds it.
+struct Broker_Parts {
+    std::unique_ptr<Tls_Context> Tls;
+    std::unique_ptr<Broker_Link> Link;
+    std::unique_ptr<Broker_Sink> Sink;
+};
+
+// False after telling what is wrong with the [MQTT] section.
+bool Make_Broker(const Decode_Options& Options, Broker_Parts& Parts) {
+    if (Options.No_Broker)
+        return true;
+    const Broker_File File = Read_Broker_Settings(Options.Controller_File);
+    if (!File.Error.isEmpty()) {
+        Write_Error(File.Error);
+        return false;
+    }
+    if (!File.Settings)
+        return true;
+    if (File.Settings->Tls()) {
+        QString Error;
+        Parts.Tls = Tls_Context::Make(Options.Controller_File, *File.Settings, Error);
+        if (!Parts.Tls) {
+            Write_Error(Error);
+            return false;
+        }
+    }
+    Parts.Link =
+        std::make_unique<Broker_Link>(*File.Settings, Parts.Tls.get(), [](const std::string& Line) {
+            Write_Error_Line("alarm_decode: " + Line);
+        });
+    Parts.Sink = std::make_unique<Broker_Sink>(*Parts.Link, File.Settings->Topic.toStdString());
+    return true;
+}
+
+// Watches until interrupted: the history first among the sinks, so that what is printed and
+// published is on disk before.
 int Watch(const Decode_Options& Options, Controller_Reader& Reader, const Decode_Output& Output,
           const QString& Help_File) {
+    // A broker's settings are checked before anything is written or sent.
+    Broker_Parts Broker;
+    if (!Make_Broker(Options, Broker))
+        return Refused;
     std::optional<History_Sink> History;
     if (!Options.No_History) {
         const QString Path = History_Path(Options, &Reader.Settings());
@@ -129,15 +174,22 @@ int Watch(const Decode_Options& Options, Controller_Reader& Reader, const Decode
     if (History)
         Sinks.push_back(&*History);
     Sinks.push_back(&Lines);
+    if (Broker.Sink)
+        Sinks.push_back(Broker.Sink.get());
     Alarm_Watch Watch(Reader, Help_File.toStdString(), "controller", Sinks);
     QObject::connect(&Watch, &Alarm_Watch::Failed, &Watch, [](const QString& Reason) {
         Write_Error(Reason);
         QCoreApplication::exit(Refused);
     });
     Quit_On_Stop_Request(Watch);
+    if (Broker.Link)
+        Broker.Link->Start();
     Watch.Start();
     const int Result = QCoreApplication::exec();
     Watch.Stop();
+    // What the broker has not yet taken, then "offline": bounded, as a service manager waits.
+    if (Broker.Link)
+        Broker.Link->Finish(std::chrono::seconds(5));
     return Result;
 }
 

@@ -29,6 +29,8 @@ QString Conflict(const Decode_Options& Options, const QStringList& Operands, boo
         return QStringLiteral("--since and --until need --events or --report");
     if (Options.No_History && !Options.Watch)
         return QStringLiteral("--no-history needs --watch");
+    if (Options.No_Broker && !Options.Watch)
+        return QStringLiteral("--no-broker needs --watch");
     if (Options.No_History && !Options.History_File.isEmpty())
         return QStringLiteral("--history and --no-history are asked for one at a time");
     if (!Options.History_File.isEmpty() && !Options.Watch && !History_Read)
@@ -94,6 +96,7 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
                      : Argument == QStringLiteral("--events")     ? &Events
                      : Argument == QStringLiteral("--report")     ? &Report
                      : Argument == QStringLiteral("--no-history") ? &Options.No_History
+                     : Argument == QStringLiteral("--no-broker")  ? &Options.No_Broker
                      : Argument == QStringLiteral("--help")       ? &Help
                      : Argument == QStringLiteral("--version")    ? &Version
                                                                   : nullptr;
@@ -144,13 +147,16 @@ QString Usage_Text() {
         "  --controller FILE  read both words from the controller that FILE (a\n"
         "                       Controller.ini) names, over Modbus TCP or RTU\n"
         "  --watch            with --controller: read every Poll_Ms until interrupted,\n"
-        "                       printing each flag raised or cleared with its time, and\n"
-        "                       keeping it in the alarm history\n"
+        "                       printing each flag raised or cleared with its time,\n"
+        "                       keeping it in the alarm history and publishing it to\n"
+        "                       the MQTT broker of the controller file's [MQTT] section\n"
         "  --words            with --watch: also print both words, after the first read\n"
         "                       and after each read that changed them\n"
         "  --history FILE     the alarm history where the controller file names none\n"
         "                       (History=); else history.sqlite in the user's data folder\n"
         "  --no-history       with --watch: keep no history\n"
+        "  --no-broker        with --watch: publish nothing to the MQTT broker that\n"
+        "                       [MQTT] of the controller file names\n"
         "  --events           print the history's events as the watch printed them\n"
         "  --report           print each flag raised or active in the period: how often,\n"
         "                       how long, whether it chattered or is still active\n"

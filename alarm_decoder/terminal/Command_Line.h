@@ -21,6 +21,8 @@ struct Decode_Options {
     // The alarm history: "" for the controller file's History= or the user's data folder.
     QString History_File;
     bool No_History = false;
+    // With Watch: publish nothing, whatever [MQTT] of the controller file says.
+    bool No_Broker = false;
     // The period of --events and --report, UTC milliseconds.
     std::optional<std::int64_t> Since_Ms;
     std::optional<std::int64_t> Until_Ms;

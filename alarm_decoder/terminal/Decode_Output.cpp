@@ -1,31 +1,11 @@
 #include "Decode_Output.h"
 
-#include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
 
 namespace {
-std::string Json_Text(const QJsonObject& Object) {
-    return QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString();
-}
-
 QString From_Utf8(const std::string& Text) { return QString::fromStdString(Text); }
 } // namespace
-
-QString Time_Text(std::int64_t Utc_Ms, int Offset_S) {
-    // The offset is the one stored with the time, not today's: --events prints a line as the
-    // watch printed it.
-    const QDateTime Shown =
-        QDateTime::fromMSecsSinceEpoch(Utc_Ms + std::int64_t{Offset_S} * 1000, QTimeZone::utc());
-    const int Minutes = std::abs(Offset_S) / 60;
-    return Shown.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-           QStringLiteral("%1%2:%3")
-               .arg(QChar(Offset_S < 0 ? u'-' : u'+'))
-               .arg(Minutes / 60, 2, 10, QLatin1Char('0'))
-               .arg(Minutes % 60, 2, 10, QLatin1Char('0'));
-}
 
 std::vector<std::string> Decode_Output::Decode_Lines(const Decoded_Pair& Pair) const {
     if (Json_) {
@@ -50,28 +30,22 @@ std::vector<std::string> Decode_Output::Decode_Lines(const Decoded_Pair& Pair) c
 }
 
 std::string Decode_Output::Event_Line(const Alarm_Event& Event) const {
+    if (Json_)
+        return Json_Text(Event_Object(Event, false));
     const QString Time = Time_Text(Event.Utc_Ms, Event.Offset_S);
     const QString Text = From_Utf8(Event.Text);
     switch (Event.What) {
     case Alarm_Event::Kind::Raised:
     case Alarm_Event::Kind::Cleared: {
-        const QString Flag = QString::fromStdString(Error_Decoder::Flag_Name(Event.Flag));
-        const QString State = QString::fromLatin1(Kind_Word(Event.What));
-        if (Json_)
-            return Json_Text({{"time", Time}, {"flag", Flag}, {"state", State}, {"meaning", Text}});
-        QString Line = Time + u' ' + Flag + u' ' + State;
+        QString Line = Time + u' ' + QString::fromStdString(Error_Decoder::Flag_Name(Event.Flag)) +
+                       u' ' + QString::fromLatin1(Kind_Word(Event.What));
         if (!Text.isEmpty())
             Line += u'\t' + Text;
         return Line.toStdString();
     }
     case Alarm_Event::Kind::Unreachable:
-        if (Json_)
-            return Json_Text(
-                {{"time", Time}, {"controller", QStringLiteral("unreachable")}, {"reason", Text}});
         return (Time + QStringLiteral(" controller unreachable: ") + Text).toStdString();
     case Alarm_Event::Kind::Reachable:
-        if (Json_)
-            return Json_Text({{"time", Time}, {"controller", QStringLiteral("reachable")}});
         return (Time + QStringLiteral(" controller reachable")).toStdString();
     }
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Alarm_Event.h"
+#include "Event_Json.h"
 #include "Terminal_Decoder.h"
 
 #include <QString>
@@ -29,7 +30,3 @@ public:
 private:
     bool Json_;
 };
-
-// ISO 8601 with milliseconds and the offset from UTC the time was shown with:
-// 2026-12-15T14:03:07.215+01:00.
-QString Time_Text(std::int64_t Utc_Ms, int Offset_S);

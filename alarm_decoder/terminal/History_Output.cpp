@@ -15,10 +15,6 @@ namespace {
 constexpr std::size_t Page = 1000;
 constexpr int Flood_Raises = 10;
 
-std::string Json_Text(const QJsonObject& Object) {
-    return QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString();
-}
-
 // A moment of the report's period, in this machine's local time as it was then.
 QString Local_Text(std::int64_t Utc_Ms) {
     return Time_Text(Utc_Ms, QDateTime::fromMSecsSinceEpoch(Utc_Ms).offsetFromUtc());

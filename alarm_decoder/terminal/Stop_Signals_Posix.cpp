@@ -23,8 +23,13 @@ void Quit_On_Stop_Request(QObject& Context) {
         return; // the default action still ends the program
     Wake_Fd = Pair[0];
     auto* Notifier = new QSocketNotifier(Pair[1], QSocketNotifier::Read, &Context);
-    QObject::connect(Notifier, &QSocketNotifier::activated, &Context,
-                     [] { QCoreApplication::exit(0); });
+    // The byte is taken, so that a loop run after this one (the broker's bounded farewell)
+    // ends only on another signal.
+    QObject::connect(Notifier, &QSocketNotifier::activated, &Context, [Fd = Pair[1]] {
+        char Byte = 0;
+        [[maybe_unused]] const auto Ignored = ::read(Fd, &Byte, 1);
+        QCoreApplication::exit(0);
+    });
     struct sigaction Action {};
     Action.sa_handler = On_Signal;
     sigemptyset(&Action.sa_mask);

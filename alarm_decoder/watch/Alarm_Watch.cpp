@@ -75,9 +75,10 @@ void Alarm_Watch::Poll() {
     Reader_.Read();
 }
 
-void Alarm_Watch::Hand_Over(const Watch_Read& Read) {
+void Alarm_Watch::Hand_Over(Watch_Read& Read) {
     if (!Running_)
         return;
+    Read.Controller = Controller_;
     for (Watch_Sink* Sink : Sinks_)
         Sink->Read(Read);
 }

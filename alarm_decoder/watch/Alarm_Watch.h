@@ -36,7 +36,7 @@ private:
     void Poll();
     void Read_Done(Alarm_Words Words);
     void Read_Failed(const QString& Reason);
-    void Hand_Over(const Watch_Read& Read);
+    void Hand_Over(Watch_Read& Read);
     template <class Body> void Guarded(Body&& Run) noexcept;
 
     Controller_Reader& Reader_;

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Broker_Outbox.h"
+#include "Broker_Settings.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QEventLoop;
+class QHostInfo;
+class QSocketNotifier;
+class Tls_Context;
+struct mosquitto;
+
+// The watch's connection to the site's MQTT broker: libmosquitto driven from Qt's event loop
+// (its socket in socket notifiers, its keep-alive on a timer, no thread of its own), the host
+// name looked up by Qt beside the loop and bounded, so that nothing here ever stops a read.
+//
+// Every message is QoS 1 and held in the outbox until the broker acknowledges it, rather than
+// in a broker session (clean session off), so that a broker restarted without persistence, or
+// libmosquitto's own unbounded queue, loses or reorders nothing.
+class Broker_Link : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::size_t Most_Held = 100000;
+    using Tell = std::function<void(const std::string&)>;
+
+    // Tls: where the settings ask for TLS, outliving the link. Say: one line for a person.
+    Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Tell Say);
+    ~Broker_Link() override;
+
+    void Start();
+    void Publish_Event(std::string Topic, std::string Payload);
+    void Publish_State(const std::string& Topic, std::string Payload);
+    // A clean stop: what is held is published, then "offline", then the connection ends;
+    // waits at most Bound in a loop of its own.
+    void Finish(std::chrono::milliseconds Bound);
+
+    // Events given and not yet acknowledged by the broker.
+    std::size_t Held() const { return Outbox_.Held(); }
+    std::string Status_Topic() const { return Status_Topic_; }
+
+private:
+    void Look_Up();
+    void Looked_Up(const QHostInfo& Info);
+    void Connect_Next();
+    void Attempt_Failed(const std::string& Reason);
+    void Up();
+    void Ended(const std::string& Reason);
+    void Tear_Down();
+    void Watch_Socket();
+    void On_Socket(bool Writable);
+    void Settle(int Result, int Error_Number);
+    void Pump();
+    bool Send(const std::string& Topic, const std::string& Payload, bool Retain, int& Mid);
+    void Acked(int Mid);
+    std::string Reason_Of(int Result, int Error_Number);
+    void Tell_Dropped();
+    template <class Body> void Guarded(Body&& Run) noexcept;
+
+    // libmosquitto's callbacks only note what happened; Settle acts once its call returned.
+    static void On_Connect(mosquitto*, void* Self, int Code);
+    static void On_Publish(mosquitto*, void* Self, int Mid);
+    static void On_Disconnect(mosquitto*, void* Self, int Code);
+    static void On_Log(mosquitto*, void* Self, int Level, const char* Text);
+
+    Broker_Settings Settings_;
+    Tls_Context* Tls_;
+    Tell Say_;
+    std::string Status_Topic_;
+    mosquitto* Mosq_ = nullptr;
+    QSocketNotifier* Reading_ = nullptr; // children of the link
+    QSocketNotifier* Writing_ = nullptr;
+    QTimer Misc_;
+    QTimer Retry_;
+    QTimer Lookup_Limit_;
+    QTimer Connect_Limit_;
+    int Lookup_Id_ = -1;
+    QList<QHostAddress> Addresses_;
+    qsizetype Next_Address_ = 0;
+    bool Up_ = false;
+    bool Outage_Told_ = false;
+    int Backoff_S_ = 1;
+
+    Broker_Outbox Outbox_{Most_Held};
+    int Online_Mid_ = 0;
+    bool Online_Sent_ = false;
+    int Send_Error_ = 0; // of the publish that failed on this connection
+    int Send_Errno_ = 0;
+
+    // Noted by the callbacks.
+    std::vector<int> Acks_;
+    std::optional<int> Connack_;
+    int Disconnect_Errno_ = 0;
+    std::string Last_Error_;
+    std::string Refusal_;
+
+    bool Finishing_ = false;
+    bool Offline_Now_ = false;
+    int Offline_Mid_ = 0;
+    QEventLoop* Finish_Loop_ = nullptr;
+};

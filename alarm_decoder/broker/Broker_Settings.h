@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Where a watch publishes its changes, as the [MQTT] section of a site's controller file gives
+// it. File names are absolute, taken relative to the controller file's folder.
+struct Broker_Settings {
+    QString Host;
+    int Port = 1883;
+    QString Client_Id; // "alarm-decoder-" and this machine's host name by default
+    QString Topic = QStringLiteral("alarm-decoder"); // the prefix of every topic
+    QString Username;
+    QString Password; // read from Password_File
+    QString Password_File;
+    QString CA_File; // TLS where set
+    QString Cert_File;
+    QString Key_File;
+    int Keep_Alive_S = 30;
+
+    bool Tls() const { return !CA_File.isEmpty(); }
+    // "HOST:PORT", an IPv6 address in brackets.
+    QString Place() const;
+};
+
+// The [MQTT] section read: its settings, none where the file has no such section, or one
+// message naming the file, the section and the key at fault.
+struct Broker_File {
+    std::optional<Broker_Settings> Settings;
+    QString Error;
+};
+Broker_File Read_Broker_Settings(const QString& Path);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Broker_Settings.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+struct ssl_ctx_st;
+struct x509_store_ctx_st;
+
+// The TLS side of the broker's connection, made once from the settings: the broker's
+// certificate checked against CA_File and against the host name the site wrote (the link
+// connects to an address it looked up itself), the client's certificate where there is one.
+class Tls_Context {
+public:
+    // Null and a message naming the file and key where a file holds nothing OpenSSL can use.
+    static std::unique_ptr<Tls_Context> Make(const QString& Controller_File,
+                                             const Broker_Settings& Settings, QString& Error);
+    ~Tls_Context();
+    Tls_Context(const Tls_Context&) = delete;
+    Tls_Context& operator=(const Tls_Context&) = delete;
+
+    ssl_ctx_st* Get() const { return Context_; }
+    // Why the broker's certificate was last refused ("" where it was not), and forgets it.
+    std::string Take_Refusal();
+
+private:
+    Tls_Context() = default;
+    static int Verify(int Ok, x509_store_ctx_st* Store);
+
+    ssl_ctx_st* Context_ = nullptr;
+    std::string Refusal_;
+};

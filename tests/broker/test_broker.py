@@ -1,0 +1,496 @@
+#!/usr/bin/python3
+"""alarm_decode --watch publishing to an MQTT broker: Debian's mosquitto broker started here on
+loopback ports of its own (a password file made with mosquitto_passwd, TLS listeners with
+certificates made here with openssl), mosquitto_sub as the independent client, and pymodbus
+(tests/controller/modbus_server.py) as the controller.
+Ends with "broker: N passed, M failed".
+Usage: test_broker.py ALARM_DECODE [unittest options]"""
+import json
+import os
+import queue
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "controller"))
+from modbus_peer import Server, words  # noqa: E402
+
+PROGRAM = None
+# Bounds only: nothing waits this long unless something is wrong. Past the longest backoff
+# between two attempts to reach the broker (30 s).
+LIMIT = 45
+USER, PASSWORD = "watch", "s3cret pass"
+PREFIX = "site/line-1"
+CLIENT_ID = "test-watch"
+EVENTS = f"{PREFIX}/controller/event"
+STATE = f"{PREFIX}/controller/state"
+STATUS = f"{PREFIX}/watcher/{CLIENT_ID}"
+BROKERS = []
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def run(*command, cwd=None):
+    subprocess.run(command, cwd=cwd, check=True, capture_output=True, timeout=LIMIT)
+
+
+class Stream:
+    """A program's output stream, line by line, as it writes it."""
+
+    def __init__(self, stream):
+        self.seen = []
+        self.queue = queue.Queue()
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        for line in stream:
+            self.queue.put(line.rstrip("\n"))
+        self.queue.put(None)
+
+    def until(self, predicate, what, limit=LIMIT):
+        """Lines up to and including the first that satisfies predicate."""
+        deadline = time.monotonic() + limit
+        taken = []
+        while True:
+            try:
+                line = self.queue.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                raise AssertionError(f"nothing {what} within {limit} s; saw {self.seen}")
+            if line is None:
+                raise AssertionError(f"output ended before {what}; saw {self.seen}")
+            self.seen.append(line)
+            taken.append(line)
+            if predicate(line):
+                return taken
+
+    def rest(self):
+        """Every line seen, once the program has ended."""
+        while True:
+            line = self.queue.get(timeout=LIMIT)
+            if line is None:
+                return self.seen
+            self.seen.append(line)
+
+
+class Broker:
+    """Debian's mosquitto on loopback: a plain listener with a password file, and two TLS
+    listeners, one whose certificate names localhost and one whose names another host."""
+
+    def __init__(self, folder, persistence=False):
+        self.folder = folder
+        self.port, self.tls_port, self.other_tls_port = free_port(), free_port(), free_port()
+        self.process = None
+        passwords = os.path.join(folder, "passwords")
+        run("mosquitto_passwd", "-b", "-c", passwords, USER, PASSWORD)
+        self.make_certificates()
+        config = [
+            "per_listener_settings false", "allow_anonymous false",
+            f"password_file {passwords}", f"persistence {str(persistence).lower()}",
+            f"persistence_location {folder}/", "log_dest stderr",
+            f"listener {self.port} 127.0.0.1"]
+        for port, name in ((self.tls_port, "localhost"), (self.other_tls_port, "other")):
+            config += [f"listener {port} 127.0.0.1", f"cafile {self.ca}",
+                       f"certfile {folder}/{name}.crt", f"keyfile {folder}/{name}.key"]
+        if os.geteuid() == 0:
+            config.append("user root")  # else it becomes "mosquitto", who cannot read here
+        self.config = os.path.join(folder, "mosquitto.conf")
+        with open(self.config, "w") as file:
+            file.write("\n".join(config) + "\n")
+
+    def make_certificates(self):
+        self.ca = os.path.join(self.folder, "ca.crt")
+        key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+        run("openssl", "req", "-x509", *key, "-keyout", "ca.key", "-out", "ca.crt", "-days", "2",
+            "-subj", "/CN=Alarm Decoder test CA", cwd=self.folder)
+        for name, names in (("localhost", "DNS:localhost,IP:127.0.0.1"),
+                            ("other", "DNS:broker.invalid")):
+            with open(os.path.join(self.folder, f"{name}.ext"), "w") as file:
+                file.write(f"subjectAltName={names}\n")
+            run("openssl", "req", *key, "-keyout", f"{name}.key", "-out", f"{name}.csr",
+                "-subj", f"/CN={names.split(',')[0][4:]}", cwd=self.folder)
+            run("openssl", "x509", "-req", "-in", f"{name}.csr", "-CA", "ca.crt", "-CAkey",
+                "ca.key", "-CAcreateserial", "-out", f"{name}.crt", "-days", "2", "-extfile",
+                f"{name}.ext", cwd=self.folder)
+
+    def start(self):
+        log = open(os.path.join(self.folder, "mosquitto.log"), "a")
+        self.process = subprocess.Popen(["mosquitto", "-c", self.config], stdout=log, stderr=log)
+        log.close()
+        BROKERS.append(self.process)
+        deadline = time.monotonic() + LIMIT
+        for port in (self.port, self.tls_port, self.other_tls_port):
+            while True:
+                if self.process.poll() is not None:
+                    raise RuntimeError(f"mosquitto ended: {self.read_log()}")
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                    break
+                except OSError:
+                    if time.monotonic() > deadline:
+                        raise RuntimeError(f"mosquitto does not listen: {self.read_log()}")
+                    time.sleep(0.05)  # polling a bounded wait, not a pause
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=LIMIT)
+        self.process = None
+
+    def read_log(self):
+        with open(os.path.join(self.folder, "mosquitto.log")) as file:
+            return file.read()
+
+
+class Subscriber:
+    """mosquitto_sub on every topic under the prefix: (retained, topic, payload) a message."""
+
+    def __init__(self, test, broker, *extra):
+        self.process = subprocess.Popen(
+            ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-u", USER, "-P",
+             PASSWORD, "-q", "1", "-t", f"{PREFIX}/#", "-t", "probe", "-F", "%r %t %p", *extra],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        test.addCleanup(self.close)
+        self.lines = Stream(self.process.stdout)
+        self.broker = broker
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
+
+    def until(self, predicate, what):
+        """Messages up to and including the first that satisfies predicate."""
+        def parse(line):
+            retained, topic, payload = line.split(" ", 2)
+            return retained == "1", topic, payload
+        taken = self.lines.until(lambda line: predicate(*parse(line)), what)
+        return [parse(line) for line in taken]
+
+    def ready(self):
+        """Waits until the subscription holds: a probe published after it comes back."""
+        token = str(time.monotonic())
+        deadline = time.monotonic() + LIMIT
+        while True:
+            run("mosquitto_pub", "-h", "127.0.0.1", "-p", str(self.broker.port), "-u", USER,
+                "-P", PASSWORD, "-t", "probe", "-m", token)
+            try:
+                self.lines.until(lambda line: line.endswith(f"probe {token}"), "the probe", 1)
+                return
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+
+
+def events_of(messages):
+    return [json.loads(payload) for _, topic, payload in messages if topic == EVENTS]
+
+
+def as_published(printed):
+    """A printed JSON event as the broker carries it: with the controller's name, and the
+    controller's own change in "state"."""
+    event = json.loads(printed)
+    if "flag" not in event:
+        event["state"] = event.pop("controller")
+    event["controller"] = "controller"
+    return event
+
+
+class Watching(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="alarm_broker_test_")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.server = Server("--tcp", "0")
+        self.addCleanup(self.server.close)
+        self.set_flags(0)
+        with open(self.path("HelpStr_01.txt"), "w", encoding="utf-8") as file:
+            file.write('Caption\nE001: Door "A" open\nE003: Überdruck\n')
+        with open(self.path("password"), "w") as file:
+            file.write(PASSWORD + "\n")
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def set_flags(self, alarm, alarm_e=0):
+        self.server.set(1, "holding", 100, *words(alarm, alarm_e))
+
+    def broker(self, persistence=False, started=True):
+        broker = Broker(self.path(""), persistence)
+        self.addCleanup(broker.stop)
+        if started:
+            broker.start()
+        return broker
+
+    def controller_file(self, broker, **mqtt):
+        mqtt = {"Host": "127.0.0.1", "Port": broker.port, "Username": USER,
+                "Password_File": "password", "Topic": PREFIX, "Client_Id": CLIENT_ID, **mqtt}
+        path = self.path("Controller.ini")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(f"[Controller]\nHost=127.0.0.1\nPort={self.server.port}\n"
+                       "Alarm_Register=100\nAlarm_E_Register=102\nPoll_Ms=100\n[MQTT]\n")
+            file.writelines(f"{key}={value}\n" for key, value in mqtt.items() if value is not None)
+        return path
+
+    def start_watch(self, settings, *extra):
+        process = subprocess.Popen(
+            [PROGRAM, "--controller", settings, "--watch", "--json", "--no-history", *extra],
+            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+        def end():
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+            process.stdout.close()
+            process.stderr.close()
+        self.addCleanup(end)
+        return process, Stream(process.stdout), Stream(process.stderr)
+
+    def change(self, lines, alarm, what):
+        self.set_flags(alarm)
+        return lines.until(lambda line: what in line, f"a line with {what}")
+
+    def stop(self, process):
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+
+
+class Publishing(Watching):
+    def test_events_and_retained_state(self):
+        broker = self.broker()
+        subscriber = Subscriber(self, broker)
+        subscriber.ready()
+        self.set_flags(5)
+        process, lines, errors = self.start_watch(self.controller_file(broker))
+        printed = lines.until(lambda line: "E003" in line, "raising E003")
+        printed += self.change(lines, 4, '"cleared"')
+        self.server.command("drop")
+        printed += lines.until(lambda line: "unreachable" in line, "losing the controller")
+        self.server.command("restore")
+        printed += lines.until(lambda line: '"reachable"' in line, "the controller back")
+        messages = subscriber.until(
+            lambda retained, topic, payload: topic == EVENTS and '"reachable"' in payload,
+            "every event")
+        self.assertEqual(events_of(messages), [as_published(line) for line in printed])
+        self.assertEqual(messages[0][1:], (STATUS, "online"))
+        messages += subscriber.until(
+            lambda retained, topic, payload: topic == STATE and '"reachable":true' in payload,
+            "the state once the controller is back")
+        states = [json.loads(payload) for _, topic, payload in messages if topic == STATE]
+        self.assertEqual(states[0]["active"], [{"flag": "E001", "meaning": 'Door "A" open'},
+                                               {"flag": "E003", "meaning": "Überdruck"}])
+        unreachable = [state for state in states if not state["reachable"]]
+        self.assertEqual(len(unreachable), 1)
+        self.assertIn("reason", unreachable[0])
+        self.assertEqual((unreachable[0]["alarm"], unreachable[0]["alarm_e"]), (4, 0))
+        expected = {"controller": "controller", "reachable": True, "alarm": 4, "alarm_e": 0,
+                    "active": [{"flag": "E003", "meaning": "Überdruck"}]}
+        last = states[-1]
+        self.assertEqual({key: last[key] for key in expected}, expected)
+        self.assertEqual(set(last), set(expected) | {"time"})
+
+        # A dashboard that subscribes later sees the present state at once, retained; and so
+        # after a broker restart that kept nothing, once the watch is connected again.
+        for restart in (False, True):
+            with self.subTest(restart=restart):
+                if restart:
+                    broker.stop()
+                    errors.until(lambda line: "not reachable" in line, "the broker lost")
+                    broker.start()
+                    errors.until(lambda line: "connected again" in line, "the broker back")
+                late = subprocess.run(
+                    ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-u", USER,
+                     "-P", PASSWORD, "-t", STATE, "-t", STATUS, "-C", "2", "-W", str(LIMIT),
+                     "-F", "%r %t %p"], capture_output=True, text=True, timeout=LIMIT + 5)
+                got = {topic: (retained, payload) for retained, topic, payload in
+                       (line.split(" ", 2) for line in late.stdout.splitlines())}
+                self.assertEqual(got[STATUS], ("1", "online"))
+                self.assertEqual(got[STATE][0], "1")
+                self.assertEqual(json.loads(got[STATE][1]), last)
+        self.stop(process)
+        subscriber.until(lambda retained, topic, payload: (topic, payload) ==
+                         (STATUS, "offline"), "offline on a clean stop")
+        # One line when the broker went, one when it was back.
+        self.assertEqual([line.split(" (")[0].split(";")[0] for line in errors.rest()], [
+            f"alarm_decode: MQTT broker at 127.0.0.1:{broker.port} not reachable",
+            f"alarm_decode: MQTT broker at 127.0.0.1:{broker.port} connected again"])
+
+    def test_every_event_of_an_outage_in_order(self):
+        # A subscriber with a session the broker keeps, as a historian has: it misses nothing
+        # while the broker is down.
+        broker = self.broker(persistence=True)
+        subscriber = Subscriber(self, broker, "-c", "-i", "historian")
+        subscriber.ready()
+        broker.stop()
+        process, lines, errors = self.start_watch(self.controller_file(broker))
+        down = errors.until(lambda line: "not reachable" in line, "the broker down at the start")
+        self.assertIn("Connection refused", down[-1])
+        printed = []
+        for alarm, flag in ((1, "E001"), (3, "E002"), (2, "E001"), (0, "E002")):
+            printed += self.change(lines, alarm, flag)
+        broker.start()
+        errors.until(lambda line: "connected again" in line, "the broker back")
+        for alarm, flag in ((4, "E003"),):
+            printed += self.change(lines, alarm, flag)
+        received = subscriber.until(lambda retained, topic, payload: topic == EVENTS and
+                                    "E003" in payload,
+                                    "the events of the outage")
+        # Lost during the watch, while flags change: every one comes, in order.
+        broker.stop()
+        errors.until(lambda line: "not reachable" in line, "the broker lost")
+        for alarm, flag in ((5, "E001"), (1, "E003"), (0, "E001"), (16, "E005")):
+            printed += self.change(lines, alarm, flag)
+        broker.start()
+        received += subscriber.until(lambda retained, topic, payload: topic == EVENTS and
+                                     "E005" in payload,
+                                     "the events of the second outage")
+        published = []
+        for event in events_of(received):
+            if event not in published:  # at least once: a repeat is no loss
+                published.append(event)
+        self.assertEqual(published, [as_published(line) for line in printed])
+        self.stop(process)
+        # One line for each outage, one for each return.
+        self.assertEqual([line.split(" (")[0].split(";")[0] for line in errors.rest()], [
+            f"alarm_decode: MQTT broker at 127.0.0.1:{broker.port} {what}"
+            for what in ("not reachable", "connected again") * 2])
+
+    def test_a_stop_while_the_broker_is_away(self):
+        broker = self.broker(started=False)
+        process, lines, errors = self.start_watch(self.controller_file(broker))
+        errors.until(lambda line: "not reachable" in line, "the broker down")
+        self.change(lines, 1, "E001")
+        self.change(lines, 0, "E001")
+        self.stop(process)
+        self.assertEqual(errors.rest()[-1], f"alarm_decode: MQTT broker at 127.0.0.1:"
+                         f"{broker.port}: 2 events were not published before the watch ended")
+
+
+class Refusals(Watching):
+    def test_login_tls_and_silence_refused_and_tls_that_works(self):
+        broker = self.broker()
+        with open(self.path("wrong"), "w") as file:
+            file.write("not the password\n")
+        # A peer that takes the connection and never answers, as a wrong or hung host does.
+        silent = Server("--tcp", "0", "--mode", "silent")
+        self.addCleanup(silent.close)
+        cases = [
+            ({"Password_File": "wrong"}, "refused the login: Connection Refused: not authorised"),
+            ({"Port": silent.port}, "no answer within 10 s"),
+            ({"Host": "localhost", "Port": broker.other_tls_port, "CA_File": broker.ca},
+             "TLS: the broker's certificate was refused: hostname mismatch"),
+            ({"Host": "localhost", "Port": broker.tls_port, "CA_File": broker.ca}, None),
+            ({"Host": "127.0.0.1", "Port": broker.tls_port, "CA_File": broker.ca}, None),
+        ]
+        for keys, reason in cases:
+            with self.subTest(keys=keys):
+                self.set_flags(0)
+                subscriber = Subscriber(self, broker)
+                subscriber.ready()
+                process, lines, errors = self.start_watch(self.controller_file(broker, **keys))
+                if reason:
+                    said = errors.until(lambda line: "not reachable" in line, "the refusal")
+                    self.assertIn(reason, said[-1])
+                    # The watch goes on.
+                    self.change(lines, 1, "E001")
+                else:
+                    subscriber.until(lambda retained, topic, payload: topic == STATE,
+                                     "the state over TLS")
+                    self.change(lines, 1, "E001")
+                    subscriber.until(lambda retained, topic, payload: "E001" in payload,
+                                     "an event over TLS")
+                self.stop(process)
+                subscriber.close()
+
+    def test_settings_refused_before_anything_is_sent(self):
+        broker = self.broker(started=False)
+        with open(self.path("not_a_certificate"), "w") as file:
+            file.write("hello\n")
+        # A key under a passphrase: refused at once, never asked for on a terminal.
+        run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+            "ec_paramgen_curve:prime256v1", "-keyout", "locked.key", "-out", "locked.crt",
+            "-days", "2", "-subj", "/CN=watch", "-passout", "pass:secret", cwd=self.folder)
+        cases = [
+            ({"Password": "x"}, "Password is refused: this file is often readable by every "
+                                "user"),
+            ({"Host": None}, "Host is missing"),
+            ({"Port": "70000"}, "Port must be a whole number from 1 to 65535"),
+            ({"Password_File": "none"}, "Password_File names " + self.path("none")),
+            ({"Username": None}, "Password_File needs Username"),
+            ({"Topic": "site/#"}, "Topic must not hold + or #"),
+            ({"Client_Id": "a/b"}, "Client_Id must not hold /"),
+            ({"Keep_Alive_S": "2"}, "Keep_Alive_S must be a whole number from 5 to 65535"),
+            ({"CA_File": "ca.crt", "Cert_File": "ca.crt"}, "Cert_File needs both"),
+            ({"CA_File": "not_a_certificate"}, "CA_File names " + self.path(
+                "not_a_certificate") + ", which OpenSSL cannot use"),
+            ({"CA_File": "ca.crt", "Cert_File": "locked.crt", "Key_File": "locked.key"},
+             "Key_File names " + self.path("locked.key") + ", which OpenSSL cannot use"),
+        ]
+        for keys, message in cases:
+            with self.subTest(keys=keys):
+                settings = self.controller_file(broker, **keys)
+                result = subprocess.run(
+                    [PROGRAM, "--controller", settings, "--watch", "--history", "h.sqlite"],
+                    cwd=self.folder, capture_output=True, text=True, timeout=LIMIT,
+                    stdin=subprocess.DEVNULL)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertTrue(result.stderr.startswith(
+                    f"alarm_decode: {settings}: [MQTT] {message}"), result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1)
+                self.assertFalse(os.path.exists(self.path("h.sqlite")))
+        # --no-broker: the section is not even read.
+        process, lines, errors = self.start_watch(settings, "--no-broker")
+        self.change(lines, 1, "E001")
+        self.stop(process)
+        self.assertEqual(errors.rest(), [])
+
+
+class Will(Watching):
+    def test_offline_when_the_watch_is_gone(self):
+        broker = self.broker()
+        subscriber = Subscriber(self, broker)
+        subscriber.ready()
+        settings = self.controller_file(broker, Keep_Alive_S=5)
+
+        def online_then(stop, what):
+            process, lines, errors = self.start_watch(settings)
+            subscriber.until(lambda retained, topic, payload: (topic, payload) ==
+                             (STATUS, "online"), "online")
+            stop(process)
+            subscriber.until(lambda retained, topic, payload: (topic, payload) ==
+                             (STATUS, "offline"), what)
+            return process
+
+        # Frozen, its connection open: the broker gives up on it after the keep-alive.
+        frozen = online_then(lambda process: process.send_signal(signal.SIGSTOP),
+                             "the will after the keep-alive")
+        frozen.kill()
+        online_then(lambda process: process.kill(), "the will when killed")
+        online_then(self.stop, "offline on SIGTERM")
+
+
+def stop_brokers():
+    for process in BROKERS:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    try:
+        outcome = unittest.main(verbosity=2, exit=False).result
+    finally:
+        stop_brokers()
+    failed = len(outcome.failures) + len(outcome.errors)
+    passed = outcome.testsRun - failed - len(outcome.skipped)
+    print(f"broker: {passed} passed, {failed} failed", flush=True)
+    sys.exit(1 if failed else 0)
