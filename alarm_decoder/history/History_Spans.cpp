@@ -65,7 +65,9 @@ void Span_Scan::Load_Watches() {
                                                                  : Never;
         if (End <= From_)
             continue;
-        Watch_State(Rows.Integer(0)).End_Ms = End;
+        Watch& W = Watch_State(Rows.Integer(0));
+        W.Started_Ms = Rows.Integer(1);
+        W.End_Ms = End;
         if (End < Until_)
             Ends_.emplace_back(End, Rows.Integer(0));
     }
@@ -73,8 +75,8 @@ void Span_Scan::Load_Watches() {
 }
 
 void Span_Scan::Load_State_At_Start() {
-    // Per watch running at the start, the last word on each flag before it: 65 short index
-    // lookups per controller.
+    // Per watch already running at the start, the last word on each flag before it: 65 short
+    // index lookups per controller.
     Statement Names(Db_, "WITH RECURSIVE names (name) AS ("
                          " SELECT min(controller) FROM events WHERE watch = ?1"
                          " UNION ALL SELECT (SELECT min(controller) FROM events"
@@ -89,7 +91,8 @@ void Span_Scan::Load_State_At_Start() {
                              "ORDER BY utc_ms DESC, id DESC LIMIT 1");
     std::vector<std::int64_t> Running;
     for (const auto& [Id, W] : Watches_)
-        Running.push_back(Id);
+        if (W.Started_Ms < From_)
+            Running.push_back(Id);
     std::sort(Running.begin(), Running.end());
     for (const std::int64_t Id : Running) {
         std::vector<std::string> Names_Of_Watch;

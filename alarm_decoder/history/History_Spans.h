@@ -49,6 +49,7 @@ private:
         std::int64_t Last_Ms = 0;
     };
     struct Watch {
+        std::int64_t Started_Ms = 0;
         std::int64_t End_Ms = 0;
         std::vector<std::uint64_t> Flags; // per controller, bit 0 = E001
         std::vector<bool> Unreachable;    // per controller

@@ -65,6 +65,8 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
         Controller = std::make_unique<Controller_Read_Request>(Controller_File, Controller_Reader,
                                                                Start_Dir);
         Decode_Error_Form.Attach_Controller(*Controller);
+        Watch = std::make_unique<Controller_Watch>(Controller_File, Controller_Reader, Start_Dir);
+        Decode_Error_Form.Attach_Watch(*Watch);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "App_Frame.h"
 #include "Controller_Read_Request.h"
+#include "Controller_Watch.h"
 #include "Error_Code.h"
 #include "TAboutBox.h"
 #include "TDecode_Error_Form.h"
@@ -38,6 +39,7 @@ public:
     const QString Start_Dir;
     // Only where the start folder holds a controller file.
     std::unique_ptr<Controller_Read_Request> Controller;
+    std::unique_ptr<Controller_Watch> Watch;
 };
 
 // Runs the program until its main window is closed.

@@ -6,13 +6,11 @@
 namespace {
 // A read ends within its own timeout (at most a minute); this only ends a reader that hangs.
 constexpr int Watchdog_Ms = 75000;
-const QString Reader_Prefix = QStringLiteral("alarm_decode: ");
 } // namespace
 
 Controller_Read_Request::Controller_Read_Request(QString File_Path, QString Reader,
                                                  QString Working_Dir)
-    : File_Path_(std::move(File_Path)), Reader_(std::move(Reader)),
-      Working_Dir_(std::move(Working_Dir)) {
+    : Reader_(std::move(File_Path), std::move(Reader), std::move(Working_Dir)) {
     Watchdog_.setSingleShot(true);
     connect(&Watchdog_, &QTimer::timeout, this, [this] {
         if (Pending())
@@ -34,21 +32,19 @@ void Controller_Read_Request::Start() {
     // The last process may still be reporting its end, and is let go once it has.
     if (Process_)
         Process_.release()->deleteLater();
-    Process_ = std::make_unique<QProcess>();
-    Process_->setWorkingDirectory(Working_Dir_);
+    Process_ = Reader_.Prepare({QStringLiteral("--json")});
     connect(Process_.get(), &QProcess::finished, this, &Controller_Read_Request::Finished);
     connect(Process_.get(), &QProcess::errorOccurred, this,
             &Controller_Read_Request::Failed_To_Start);
     Watchdog_.start(Watchdog_Ms);
-    Process_->start(Reader_,
-                    {QStringLiteral("--json"), QStringLiteral("--controller"), File_Path_});
+    Process_->start();
 }
 
 void Controller_Read_Request::Failed_To_Start(QProcess::ProcessError Error) {
     if (Error != QProcess::FailedToStart)
         return; // the end comes through Finished
     Watchdog_.stop();
-    Q_EMIT Failed(QStringLiteral("cannot start %1: %2").arg(Reader_, Process_->errorString()));
+    Q_EMIT Failed(Reader_.Cannot_Start(*Process_));
 }
 
 void Controller_Read_Request::Finished(int Exit_Code, QProcess::ExitStatus Status) {
@@ -56,20 +52,16 @@ void Controller_Read_Request::Finished(int Exit_Code, QProcess::ExitStatus Statu
     const QString Output = QString::fromUtf8(Process_->readAllStandardOutput());
     QString Message = QString::fromUtf8(Process_->readAllStandardError()).trimmed();
     if (Status == QProcess::NormalExit && Exit_Code == 0) {
-        const QJsonObject Decode = QJsonDocument::fromJson(Output.toUtf8()).object();
-        const QJsonValue Alarm = Decode.value(QStringLiteral("alarm"));
-        const QJsonValue Alarm_E = Decode.value(QStringLiteral("alarm_e"));
-        if (Alarm.isDouble() && Alarm_E.isDouble()) {
-            Q_EMIT Words_Read({static_cast<std::uint32_t>(Alarm.toInteger()),
-                               static_cast<std::uint32_t>(Alarm_E.toInteger())});
+        const auto Words =
+            Reader_Program::Words_Of(QJsonDocument::fromJson(Output.toUtf8()).object());
+        if (Words) {
+            Q_EMIT Words_Read(*Words);
             return;
         }
-        Message = QStringLiteral("%1 gave no alarm words: %2").arg(Reader_, Output.trimmed());
+        Message =
+            QStringLiteral("%1 gave no alarm words: %2").arg(Reader_.Program(), Output.trimmed());
     } else if (Status != QProcess::NormalExit) {
-        Message = QStringLiteral("%1 ended without reading the controller").arg(Reader_);
+        Message = QStringLiteral("%1 ended without reading the controller").arg(Reader_.Program());
     }
-    // The reader's own message, without its name before it.
-    if (Message.startsWith(Reader_Prefix))
-        Message.remove(0, Reader_Prefix.size());
-    Q_EMIT Failed(Message.section(u'\n', 0, 0));
+    Q_EMIT Failed(Reader_Program::Message_Text(Message));
 }

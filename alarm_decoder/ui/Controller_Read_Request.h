@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Flag_Changes.h"
+#include "Reader_Program.h"
 
 #include <QObject>
 #include <QProcess>
@@ -10,9 +11,8 @@
 #include <memory>
 
 // One read of both alarm words on request, from the controller that a site's controller file
-// names. The terminal program makes the read, as a child process: the window itself loads
-// nothing of Modbus, serial lines or networks, and starts as fast as without it. The file is
-// read anew at each request, so an edit counts at the next.
+// names, made by the terminal program (Reader_Program). The file is read anew at each
+// request, so an edit counts at the next.
 class Controller_Read_Request : public QObject {
     Q_OBJECT
 
@@ -35,9 +35,7 @@ private:
     void Finished(int Exit_Code, QProcess::ExitStatus Status);
     void Failed_To_Start(QProcess::ProcessError Error);
 
-    QString File_Path_;
-    QString Reader_;
-    QString Working_Dir_;
+    Reader_Program Reader_;
     std::unique_ptr<QProcess> Process_;
     QTimer Watchdog_;
 };

@@ -295,10 +295,15 @@ class Unwritable(With_Server):
             with self.subTest(history=history):
                 before = read_bytes(history) if os.path.isfile(history) else None
                 names = sorted(os.listdir(self.folder))
-                warned = self.warnings(*self.watch_through_changes(history))
-                self.assertEqual(len(warned), 1, warned)
+                process, lines = self.watch_through_changes(history)
+                warned = self.warnings(process, lines)
+                # Once, and at the end what could not be kept.
+                self.assertEqual(len(warned), 2, warned)
                 self.assertTrue(warned[0].startswith(WARNING.format(path=history)), warned)
                 self.assertIn(reason, warned[0])
+                self.assertEqual(warned[1], f"alarm_decode: {history}: {len(lines.seen)} events "
+                                            "could not be written to the alarm history before "
+                                            "the watch ended")
                 if before is not None:
                     self.assertEqual(read_bytes(history), before)
                 self.assertEqual(sorted(os.listdir(self.folder)), names)

@@ -75,7 +75,7 @@ check_conffiles() {
 
 check_depends() {
     depends=$(dpkg-deb -f "$deb" Depends)
-    for wanted in libqt6widgets6 libqt6printsupport6 libqt6serialbus6 \
+    for wanted in libqt6widgets6 libqt6printsupport6 libqt6serialbus6 libsqlite3-0 \
         qt6-qpa-plugins fonts-dejavu-extra \
         fonts-liberation2; do
         grep -q "\b$wanted\b" <<<"$depends" || fail "Depends lacks $wanted: $depends"

@@ -63,7 +63,8 @@ TEST_F(Read_Controller, PutsTheWordsIntoTheFieldsAndDecodesThem) {
     Server.emplace();
     Server->Command("set 1 holding 100 0 5 0 1");
     Start();
-    EXPECT_EQ(File_Items(Form()), (QStringList{"&Read from Controller Ctrl+R", "&Exit "}));
+    EXPECT_EQ(File_Items(Form()), (QStringList{"&Read from Controller Ctrl+R",
+                                               "&Watch Controller Ctrl+Shift+R", "&Exit "}));
 
     Press_Ctrl_R();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Edit("E_Code_low32")->text() == "5"; }, 30000));

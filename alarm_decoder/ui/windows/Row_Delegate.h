@@ -5,12 +5,15 @@
 // List rows as a classic list box draws them: a fixed height whatever font the system
 // substitutes, text on one line from 2 pixels in, cut at the edge rather than elided, and no
 // sideways scrolling. With tab stops set, tabs move to those stops. A row's tooltip is plain
-// text, on one line wherever it fits (Plain_Tooltip).
+// text, on one line wherever it fits (Plain_Tooltip). A row with a mark (Mark_Role: a number)
+// stands out: a tinted background, and at its right end a dot and the number where it is not 0.
 class Row_Delegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int Mark_Role = Qt::UserRole + 1;
 
     int Row_Height() const { return Row_Height_; }
     void Set_Row_Height(int Height) { Row_Height_ = Height; }
@@ -25,6 +28,9 @@ public:
                    const QModelIndex& Index) override;
 
 private:
+    void Draw_Mark(QPainter& Painter, const QStyleOptionViewItem& Item, int Number,
+                   bool Selected) const;
+
     int Row_Height_ = 16;
     int Tab_Stop_Units_ = 0;
 };

@@ -2,13 +2,17 @@
 
 #include "App_Frame.h"
 #include "Controller_Read_Request.h"
+#include "Controller_Watch.h"
 #include "Form_Layout.h"
+#include "Row_Delegate.h"
 #include "Sharp_Picture.h"
 #include "TAboutBox.h"
 #include "THelp_Form.h"
+#include "Watch_Status_Bar.h"
 #include "ui_TDecode_Error_Form.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -18,6 +22,8 @@ namespace {
 constexpr Form_Design Design{96, 13};
 const char* const Copyright_Line = "Copyright (C) 2026 Alarm Decoder developers";
 const char* const Software_Line = "Built with C++20 and Qt 6 Widgets";
+// A flag line's meaning from the help file, kept for its notes while watching.
+constexpr int Meaning_Role = Qt::UserRole + 2;
 } // namespace
 
 TDecode_Error_Form::TDecode_Error_Form(App_Frame& Frame, Error_Decoder& Decoder)
@@ -59,12 +65,13 @@ void TDecode_Error_Form::Attach(TAboutBox& About_Box, THelp_Form& Help_Form,
 
 void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller) {
     Controller_ = &Controller;
-    auto* Read = new QAction(QStringLiteral("Read from Controller"), this);
-    Read->setObjectName(QStringLiteral("Read_Controller"));
-    Read->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    Ui_->File1->insertAction(Ui_->Exit1, Read);
+    Read_Controller_ = new QAction(QStringLiteral("Read from Controller"), this);
+    Read_Controller_->setObjectName(QStringLiteral("Read_Controller"));
+    Read_Controller_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    Ui_->File1->insertAction(Ui_->Exit1, Read_Controller_);
     Assign_Access_Letters(*Ui_->MainMenu1);
-    connect(Read, &QAction::triggered, this, &TDecode_Error_Form::Read_Controller_Click);
+    connect(Read_Controller_, &QAction::triggered, this,
+            &TDecode_Error_Form::Read_Controller_Click);
     connect(&Controller, &Controller_Read_Request::Words_Read, this,
             &TDecode_Error_Form::Show_Controller_Words);
     connect(&Controller, &Controller_Read_Request::Failed, this,
@@ -91,6 +98,16 @@ QListWidget* TDecode_Error_Form::Flag_List(int Word_Index) const {
 
 void TDecode_Error_Form::Replace_Flag_Lines(int Word_Index, std::span<const std::string> Lines) {
     QListWidget* List = Flag_List(Word_Index);
+    if (Watching_ && List->count() == static_cast<int>(Lines.size())) {
+        // Line by line, so that a watch's reads keep the scroll position and the selection and
+        // repaint only what changed.
+        for (int Row = 0; Row < List->count(); ++Row) {
+            const QString Text = QString::fromStdString(Lines[static_cast<std::size_t>(Row)]);
+            if (List->item(Row)->text() != Text)
+                List->item(Row)->setText(Text);
+        }
+        return;
+    }
     QStringList Items;
     Items.reserve(static_cast<qsizetype>(Lines.size()));
     for (const std::string& Line : Lines)
@@ -104,10 +121,31 @@ void TDecode_Error_Form::Set_Flag_Meanings(int Word_Index, std::span<const std::
     for (int Row = 0; Row < List->count() && Row < static_cast<int>(Meanings.size()); ++Row) {
         const QString Meaning = QString::fromStdString(Meanings[static_cast<std::size_t>(Row)]);
         QListWidgetItem* Item = List->item(Row);
-        // Plain text: the lists' delegate shows it as such (Plain_Tooltip).
-        Item->setToolTip(Meaning);
-        Item->setData(Qt::AccessibleDescriptionRole, Meaning);
+        Item->setData(Meaning_Role, Meaning);
+        Show_Flag_Notes(*Item, Error_Decoder::Flag_Number(Word_Index, Row));
     }
+}
+
+void TDecode_Error_Form::Show_Flag_Notes(QListWidgetItem& Line, int Flag) {
+    const QString Meaning = Line.data(Meaning_Role).toString();
+    const QString Notes = QString::fromStdString(Tally_.Description(Flag, Meaning.toStdString()));
+    const auto Changes = Tally_.Record(Flag);
+    const QVariant Mark = Changes ? QVariant(Changes->Raised) : QVariant();
+    // Set only where it differs: a watch's reads repaint only what changed.
+    // Plain text: the lists' delegate shows it as such (Plain_Tooltip).
+    if (Line.toolTip() != Notes || !Line.data(Qt::AccessibleDescriptionRole).isValid()) {
+        Line.setToolTip(Notes);
+        Line.setData(Qt::AccessibleDescriptionRole, Notes);
+    }
+    if (Line.data(Row_Delegate::Mark_Role) != Mark)
+        Line.setData(Row_Delegate::Mark_Role, Mark);
+}
+
+void TDecode_Error_Form::Show_Flag_Notes(int Flag) {
+    const int Word_Index = (Flag - 1) / Error_Decoder::Flags_Per_Word;
+    const int Row = (Flag - 1) % Error_Decoder::Flags_Per_Word;
+    if (QListWidgetItem* Line = Flag_List(Word_Index)->item(Row))
+        Show_Flag_Notes(*Line, Flag);
 }
 
 void TDecode_Error_Form::Set_Status_Text(const std::string& Status) {
@@ -134,7 +172,8 @@ void TDecode_Error_Form::Exit_Click() {
 
 void TDecode_Error_Form::Read_Controller_Click() {
     Frame_.Guard(this, [this] {
-        if (Controller_ != nullptr)
+        // The watch keeps the fields current; a read beside it would only repeat it.
+        if (Controller_ != nullptr && !Watching_)
             Controller_->Start();
     });
 }
@@ -202,4 +241,101 @@ bool TDecode_Error_Form::eventFilter(QObject* Watched, QEvent* Event) {
             return true;
     }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TDecode_Error_Form::closeEvent(QCloseEvent* Event) {
+    // The watch ends with the window.
+    if (Watch_Controller_ != nullptr)
+        Watch_Controller_->setChecked(false);
+    QMainWindow::closeEvent(Event);
+}
+
+void TDecode_Error_Form::Attach_Watch(Controller_Watch& Watch) {
+    Watch_ = &Watch;
+    Watch_Controller_ = new QAction(QStringLiteral("Watch Controller"), this);
+    Watch_Controller_->setObjectName(QStringLiteral("Watch_Controller"));
+    Watch_Controller_->setCheckable(true);
+    // Beside Read's Ctrl+R; no standard key of Windows, KDE or GNOME.
+    Watch_Controller_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    Ui_->File1->insertAction(Ui_->Exit1, Watch_Controller_);
+    Assign_Access_Letters(*Ui_->MainMenu1);
+    connect(Watch_Controller_, &QAction::toggled, this, &TDecode_Error_Form::Watch_Toggled);
+
+    Watch_Bar_ = new Watch_Status_Bar(this);
+    setStatusBar(Watch_Bar_);
+    setFixedSize(Ui_->Client->width(), Ui_->Client->height() + menuBar()->sizeHint().height() +
+                                           Watch_Bar_->sizeHint().height());
+
+    connect(&Watch, &Controller_Watch::Started, this, &TDecode_Error_Form::Watch_Started);
+    connect(&Watch, &Controller_Watch::Words_Read, this, &TDecode_Error_Form::Watch_Words);
+    connect(&Watch, &Controller_Watch::Flag_Changed, this, &TDecode_Error_Form::Watch_Flag_Changed);
+    connect(&Watch, &Controller_Watch::Controller_Lost, Watch_Bar_,
+            &Watch_Status_Bar::Show_Unreachable);
+    connect(&Watch, &Controller_Watch::Controller_Back, Watch_Bar_,
+            &Watch_Status_Bar::Show_Answering);
+    connect(&Watch, &Controller_Watch::Warning, Watch_Bar_, &Watch_Status_Bar::Show_Warning);
+    connect(&Watch, &Controller_Watch::Ended, this, &TDecode_Error_Form::Watch_Ended);
+}
+
+void TDecode_Error_Form::Watch_Toggled(bool On) {
+    Frame_.Guard(this, [this, On] {
+        if (On) {
+            Watch_->Start();
+            return;
+        }
+        Watch_->Stop();
+        Leave_Watch();
+    });
+}
+
+void TDecode_Error_Form::Watch_Started(const QDateTime& Since) {
+    Frame_.Guard(this, [this, &Since] {
+        Watching_ = true;
+        Tally_.Clear();
+        // The fields show what the controller holds, not what is typed.
+        Ui_->E_Code_low32->setReadOnly(true);
+        Ui_->E_Code_high32->setReadOnly(true);
+        Ui_->Button1->setEnabled(false);
+        if (Read_Controller_ != nullptr)
+            Read_Controller_->setEnabled(false);
+        Watch_Bar_->Show_Watching(Since);
+    });
+}
+
+void TDecode_Error_Form::Watch_Words(Alarm_Words Words) {
+    Frame_.Guard(this, [this, Words] {
+        Tally_.Words_Read(Words);
+        Watch_Bar_->Show_Answering();
+        Show_Controller_Words(Words);
+    });
+}
+
+void TDecode_Error_Form::Watch_Flag_Changed(int Flag, bool Raised, const QString& Time) {
+    Frame_.Guard(this, [this, Flag, Raised, &Time] {
+        Tally_.Flag_Changed(Flag, Raised, Time.toStdString());
+        Show_Flag_Notes(Flag);
+    });
+}
+
+void TDecode_Error_Form::Watch_Ended(const QString& Message) {
+    // Unchecking leaves the watch as the user would; then the reason, as Read tells it.
+    Watch_Controller_->setChecked(false);
+    Leave_Watch();
+    Frame_.Show_Error(this, Message);
+}
+
+void TDecode_Error_Form::Leave_Watch() {
+    if (!Watching_)
+        return;
+    Watching_ = false;
+    Tally_.Clear();
+    Ui_->E_Code_low32->setReadOnly(false);
+    Ui_->E_Code_high32->setReadOnly(false);
+    Ui_->Button1->setEnabled(true);
+    if (Read_Controller_ != nullptr)
+        Read_Controller_->setEnabled(true);
+    Watch_Bar_->Show_Not_Watching();
+    // The marks go with the watch.
+    for (int Flag = 1; Flag <= Watch_Tally::Flags; ++Flag)
+        Show_Flag_Notes(Flag);
 }

@@ -2,6 +2,7 @@
 
 #include "Error_Code.h"
 #include "Flag_Changes.h"
+#include "Watch_Tally.h"
 #include "qv_Help_Box.h"
 
 #include <QMainWindow>
@@ -10,10 +11,13 @@
 
 class App_Frame;
 class Controller_Read_Request;
+class Controller_Watch;
 class QListWidget;
+class QListWidgetItem;
 class QModelIndex;
 class TAboutBox;
 class THelp_Form;
+class Watch_Status_Bar;
 
 namespace Ui {
 class TDecode_Error_Form;
@@ -30,8 +34,11 @@ public:
 
     // The About box and the help window are created after this window, which owns them.
     void Attach(TAboutBox& About_Box, THelp_Form& Help_Form, const QString& Start_Dir);
+    // Each item a site's setup adds to File goes above Exit, in the order attached.
     // Where the site has a controller file, File offers to read the words from the controller.
     void Attach_Controller(Controller_Read_Request& Controller);
+    // And to watch it: a checkable item, and a status bar below the fixed client area.
+    void Attach_Watch(Controller_Watch& Watch);
 
     std::string Low_Input_Text() const override;
     std::string High_Input_Text() const override;
@@ -57,7 +64,17 @@ private:
     void Copy_Active_Flags(int Word_Index);
     QListWidget* Flag_List(int Word_Index) const;
 
+    void Watch_Toggled(bool On);
+    void Watch_Started(const QDateTime& Since);
+    void Watch_Words(Alarm_Words Words);
+    void Watch_Flag_Changed(int Flag, bool Raised, const QString& Time);
+    void Watch_Ended(const QString& Message);
+    void Leave_Watch();
+    void Show_Flag_Notes(int Flag);
+    void Show_Flag_Notes(QListWidgetItem& Line, int Flag);
+
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
 
     std::unique_ptr<Ui::TDecode_Error_Form> Ui_;
     App_Frame& Frame_;
@@ -65,5 +82,12 @@ private:
     TAboutBox* About_Box_ = nullptr;
     THelp_Form* Help_Form_ = nullptr;
     Controller_Read_Request* Controller_ = nullptr;
+    QAction* Read_Controller_ = nullptr;
     QString Start_Dir_;
+    // Only while a site has a controller file.
+    Controller_Watch* Watch_ = nullptr;
+    QAction* Watch_Controller_ = nullptr;
+    Watch_Status_Bar* Watch_Bar_ = nullptr;
+    bool Watching_ = false;
+    Watch_Tally Tally_;
 };

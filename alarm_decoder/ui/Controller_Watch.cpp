@@ -1,0 +1,144 @@
+#include "Controller_Watch.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+// "E001" to "E064" as 1 to 64; 0 for anything else.
+int Flag_Number(const QString& Name) {
+    bool Number = false;
+    const int Flag = Name.mid(1).toInt(&Number);
+    return Name.startsWith(u'E') && Number && Flag >= 1 && Flag <= 64 ? Flag : 0;
+}
+} // namespace
+
+Controller_Watch::Controller_Watch(QString File_Path, QString Reader, QString Working_Dir)
+    : Reader_(std::move(File_Path), std::move(Reader), std::move(Working_Dir)) {}
+
+Controller_Watch::~Controller_Watch() {
+    // The window goes: every watch still ending is waited for, each within its bounds.
+    Let_Go();
+    for (QProcess* Ending : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        Ending->disconnect(this);
+        End_Within(*Ending, Grace_Ms);
+    }
+}
+
+void Controller_Watch::Start() {
+    if (Watching())
+        return;
+    Output_Seen_ = false;
+    Held_Messages_.clear();
+    Error_Text_.clear();
+    Process_ = Reader_.Prepare(
+        {QStringLiteral("--json"), QStringLiteral("--watch"), QStringLiteral("--words")});
+    connect(Process_.get(), &QProcess::readyReadStandardOutput, this,
+            &Controller_Watch::Read_Output);
+    connect(Process_.get(), &QProcess::readyReadStandardError, this,
+            &Controller_Watch::Read_Errors);
+    connect(Process_.get(), &QProcess::finished, this, &Controller_Watch::Finished);
+    connect(Process_.get(), &QProcess::errorOccurred, this, &Controller_Watch::Failed_To_Start);
+    // Before the start, which may already report that it failed.
+    Q_EMIT Started(QDateTime::currentDateTime());
+    if (Process_)
+        Process_->start();
+}
+
+void Controller_Watch::Stop() { Let_Go(); }
+
+void Controller_Watch::Let_Go() {
+    if (!Process_)
+        return;
+    QProcess* Ending = Process_.release();
+    Ending->disconnect(this);
+    if (Ending->state() == QProcess::NotRunning) {
+        Ending->deleteLater();
+        return;
+    }
+    // Kept as a child until it has ended, so that going away waits for it.
+    Ending->setParent(this);
+    connect(Ending, &QProcess::finished, Ending, &QObject::deleteLater);
+    Ask_To_End(*Ending);
+    QTimer::singleShot(Grace_Ms, Ending, [Ending] { Ending->kill(); });
+}
+
+void Controller_Watch::Read_Output() {
+    while (Process_ && Process_->canReadLine())
+        Take_Line(Process_->readLine());
+}
+
+void Controller_Watch::Take_Line(const QByteArray& Line) {
+    if (!Output_Seen_) {
+        Output_Seen_ = true;
+        const QStringList Held = std::exchange(Held_Messages_, {});
+        for (const QString& Message : Held)
+            Q_EMIT Warning(Message);
+    }
+    const QJsonObject Object = QJsonDocument::fromJson(Line).object();
+    const QString Time = Object.value(QStringLiteral("time")).toString();
+    if (const auto Words = Reader_Program::Words_Of(Object)) {
+        Q_EMIT Words_Read(*Words);
+    } else if (Object.contains(QStringLiteral("flag"))) {
+        const int Flag = Flag_Number(Object.value(QStringLiteral("flag")).toString());
+        const QString State = Object.value(QStringLiteral("state")).toString();
+        if (Flag != 0 && (State == QStringLiteral("raised") || State == QStringLiteral("cleared")))
+            Q_EMIT Flag_Changed(Flag, State == QStringLiteral("raised"), Time);
+    } else if (Object.contains(QStringLiteral("controller"))) {
+        const QString State = Object.value(QStringLiteral("controller")).toString();
+        if (State == QStringLiteral("unreachable"))
+            Q_EMIT Controller_Lost(Object.value(QStringLiteral("reason")).toString());
+        else if (State == QStringLiteral("reachable"))
+            Q_EMIT Controller_Back();
+    }
+}
+
+void Controller_Watch::Read_Errors() {
+    if (!Process_)
+        return;
+    Error_Text_ += Process_->readAllStandardError();
+    for (qsizetype End = Error_Text_.indexOf('\n'); End >= 0; End = Error_Text_.indexOf('\n')) {
+        const QString Line = QString::fromUtf8(Error_Text_.left(End)).trimmed();
+        Error_Text_.remove(0, End + 1);
+        if (Line.isEmpty())
+            continue;
+        const QString Message = Reader_Program::Message_Text(Line);
+        if (Output_Seen_)
+            Q_EMIT Warning(Message);
+        else
+            Held_Messages_.append(Message);
+    }
+}
+
+void Controller_Watch::Finished(int Exit_Code, QProcess::ExitStatus Status) {
+    Read_Output();
+    if (!Process_)
+        return; // stopped by what the last lines showed
+    // What is left on standard error ends with the reason the program gave up.
+    QStringList Messages = std::exchange(Held_Messages_, {});
+    Error_Text_ += Process_->readAllStandardError();
+    for (const QString& Line : QString::fromUtf8(std::exchange(Error_Text_, {})).split(u'\n'))
+        if (!Line.trimmed().isEmpty())
+            Messages.append(Reader_Program::Message_Text(Line));
+    QString Reason = Messages.isEmpty() ? QString() : Messages.takeLast();
+    for (const QString& Message : Messages)
+        Q_EMIT Warning(Message);
+    if (Reason.isEmpty())
+        Reason = Status == QProcess::NormalExit
+                     ? QStringLiteral("%1 ended the watch (exit status %2)")
+                           .arg(Reader_.Program())
+                           .arg(Exit_Code)
+                     : QStringLiteral("%1 ended the watch unexpectedly").arg(Reader_.Program());
+    Process_.release()->deleteLater();
+    Q_EMIT Ended(Reason);
+}
+
+void Controller_Watch::Failed_To_Start(QProcess::ProcessError Error) {
+    if (Error != QProcess::FailedToStart)
+        return; // the end comes through Finished
+    const QString Message = Reader_.Cannot_Start(*Process_);
+    Process_.release()->deleteLater();
+    Q_EMIT Ended(Message);
+}

@@ -1,0 +1,3 @@
+#include "Reader_Program.h"
+
+void Ask_To_End(QProcess& Process) { Process.terminate(); }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStatusBar>
+
+class QDateTime;
+class QLabel;
+
+// The decode window's status bar while a site has a controller file: whether the window
+// watches the controller and since when, whether the controller answers (the reason it does
+// not on hover and to screen readers), and the last warning of the watch. A fixed bar: no size
+// grip.
+class Watch_Status_Bar : public QStatusBar {
+    Q_OBJECT
+
+public:
+    explicit Watch_Status_Bar(QWidget* Parent);
+
+    void Show_Watching(const QDateTime& Since);
+    void Show_Not_Watching();
+    void Show_Answering();
+    void Show_Unreachable(const QString& Reason);
+    void Show_Warning(const QString& Message);
+
+    QLabel* Watch_Label() const { return Watch_; }
+    QLabel* Controller_Label() const { return Controller_; }
+    QLabel* Warning_Label() const { return Warning_; }
+
+private:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void Set_Controller_Text(const QString& Text, const QString& Reason, bool Alert);
+    void Elide_Warning();
+
+    QLabel* Watch_;
+    QLabel* Controller_;
+    QLabel* Warning_;
+    QString Warning_Text_;
+};

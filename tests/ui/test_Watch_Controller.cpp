@@ -1,0 +1,448 @@
+// Watch Controller in the decode window, through the build's alarm_decode, against an
+// independent Modbus server on loopback.
+#include "Controller_Watch.h"
+#include "Modbus_Server.h"
+#include "Row_Delegate.h"
+#include "Ui_Test_Support.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaEnum>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// The processes running Command that this test process started and that still exist, zombies
+// too.
+int Children_Named(const std::string& Command) {
+    int Count = 0;
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc", Error)) {
+        std::ifstream Stat(Entry.path() / "stat");
+        std::string Line;
+        if (!std::getline(Stat, Line))
+            continue;
+        // "PID (COMMAND) STATE PPID ...", the command possibly holding blanks and parentheses.
+        const auto Open = Line.find('(');
+        const auto Close = Line.rfind(')');
+        if (Open == std::string::npos || Close == std::string::npos)
+            continue;
+        std::istringstream Rest(Line.substr(Close + 2));
+        std::string State;
+        long Parent = 0;
+        Rest >> State >> Parent;
+        if (Parent == ::getpid() && Line.substr(Open + 1, Close - Open - 1) == Command)
+            ++Count;
+    }
+    return Count;
+}
+
+int Reader_Children() { return Children_Named("alarm_decode"); }
+
+struct Watch_Controller : ::testing::Test {
+    std::optional<Modbus_Server> Server;
+    std::optional<App_Fixture> Site;
+
+    ~Watch_Controller() override {
+        Site.reset();
+        // Whatever a test left running ends with its window, within the bounded wait.
+        EXPECT_EQ(Reader_Children(), 0);
+    }
+
+    // Starts the program in a folder whose controller file names the server, read often, and a
+    // history in that folder.
+    void Start(const std::string& More = "") {
+        if (!Server)
+            Server.emplace();
+        const std::string Ini =
+            "[Controller]\nHost=127.0.0.1\nPort=" + std::to_string(Server->Port()) +
+            "\nAlarm_Register=100\nAlarm_E_Register=102\nPoll_Ms=100\n"
+            "Timeout_Ms=1000\nHistory=history.sqlite\n" +
+            More;
+        Site.emplace([&](const Temp_Dir& Dir) { Dir.Write("Controller.ini", Ini); });
+        Site->Show();
+    }
+    // The registers behind both words, as a controller changes them.
+    void Hold(std::uint32_t Alarm, std::uint32_t Alarm_E) {
+        Server->Command(QStringLiteral("set 1 holding 100 %1 %2 %3 %4")
+                            .arg(Alarm >> 16)
+                            .arg(Alarm & 0xFFFF)
+                            .arg(Alarm_E >> 16)
+                            .arg(Alarm_E & 0xFFFF));
+    }
+    TDecode_Error_Form& Form() { return Site->Form(); }
+    QLineEdit* Edit(const char* Name) { return Site->Edit(Name); }
+    QListWidget* Low() { return Site->List("Error_Box_low"); }
+    QListWidget* High() { return Site->List("Error_Box_high"); }
+    QAction* Watch_Item() { return Form().findChild<QAction*>("Watch_Controller"); }
+    QString Panel(const char* Name) { return Site->Find<QLabel>(Name)->text(); }
+
+    void Press_Ctrl_Shift_R() {
+        Site->Show();
+        QTest::keyClick(&Form(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    // File, then an item by its access letter.
+    void Choose_From_File(Qt::Key Letter) {
+        Site->Show();
+        QTest::keyClick(&Form(), Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Letter);
+    }
+    // Waits as a user watching the window does, up to what a few reads take on a busy machine.
+    static bool Until(const std::function<bool()>& Shown) { return QTest::qWaitFor(Shown, 20000); }
+    bool Line_Is(QListWidget* List, int Row, const QString& Text) {
+        return List->count() > Row && List->item(Row)->text() == Text;
+    }
+    static QVariant Mark(QListWidget* List, int Row) {
+        return List->item(Row)->data(Row_Delegate::Mark_Role);
+    }
+    // What a screen reader gets for a flag line.
+    static QString Description(QListWidget* List, int Row) {
+        QAccessibleInterface* View = QAccessible::queryAccessibleInterface(List);
+        QAccessibleInterface* Line = View != nullptr ? View->child(Row) : nullptr;
+        return Line != nullptr ? Line->text(QAccessible::Description)
+                               : QStringLiteral("<no accessible line>");
+    }
+    // The history's rows as sqlite3 gives them for Query, one a line.
+    QStringList History(const QString& Query) {
+        QProcess Sqlite;
+        Sqlite.start(
+            QStringLiteral("sqlite3"),
+            {QString::fromStdString((Site->Dir.Path() / "history.sqlite").string()), Query});
+        if (!Sqlite.waitForFinished(30000) || Sqlite.exitCode() != 0)
+            return {QStringLiteral("sqlite3 failed: ") +
+                    QString::fromUtf8(Sqlite.readAllStandardError())};
+        return QString::fromUtf8(Sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    static QString Description(QWidget* Widget) {
+        return QAccessible::queryAccessibleInterface(Widget)->text(QAccessible::Description);
+    }
+};
+
+QStringList File_Items(TDecode_Error_Form& Form) {
+    QStringList Items;
+    for (QAction* Item : Form.menuBar()->actions().value(0)->menu()->actions())
+        Items.append(Item->text() + u' ' + Item->shortcut().toString());
+    return Items;
+}
+
+TEST(Watch_Controller_Item, OnlyWhereTheStartFolderHasAControllerFile) {
+    QSize Plain_Size;
+    {
+        App_Fixture Plain;
+        Plain.Show();
+        EXPECT_EQ(File_Items(Plain.Form()), QStringList{"&Exit "});
+        EXPECT_EQ(Plain.App.Watch, nullptr);
+        // No status bar at all: the window is as it always was.
+        EXPECT_EQ(Plain.Form().findChild<QStatusBar*>(), nullptr);
+        QTest::keyClick(&Plain.Form(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(Plain.Edit("E_Code_low32")->isReadOnly());
+        EXPECT_EQ(Reader_Children(), 0);
+        Plain_Size = Plain.Form().size();
+    }
+
+    App_Fixture Site([](const Temp_Dir& Dir) { Dir.Write("Controller.ini", "[Controller]\n"); });
+    Site.Show();
+    QAction* Watch = Site.Form().findChild<QAction*>("Watch_Controller");
+    ASSERT_NE(Watch, nullptr);
+    EXPECT_TRUE(Watch->isCheckable());
+    EXPECT_FALSE(Watch->isChecked());
+    EXPECT_EQ(File_Items(Site.Form()), (QStringList{"&Read from Controller Ctrl+R",
+                                                    "&Watch Controller Ctrl+Shift+R", "&Exit "}));
+    // Its key is none of the standard keys here (nor, by Qt's tables, on Windows, KDE or GNOME).
+    const QMetaEnum Standard = QMetaEnum::fromType<QKeySequence::StandardKey>();
+    for (int I = 0; I < Standard.keyCount(); ++I)
+        EXPECT_FALSE(QKeySequence::keyBindings(QKeySequence::StandardKey(Standard.value(I)))
+                         .contains(Watch->shortcut()))
+            << Standard.key(I);
+    // The status bar below the unchanged client area, the same width; not watching yet.
+    auto* Bar = Site.Form().findChild<QStatusBar*>();
+    ASSERT_NE(Bar, nullptr);
+    EXPECT_EQ(Site.Form().width(), Plain_Size.width());
+    EXPECT_EQ(Site.Form().height(), Plain_Size.height() + Bar->height());
+    EXPECT_EQ(Site.Find<QLabel>("Watch_State")->text(), "Not watching");
+}
+
+TEST_F(Watch_Controller, TheListsFollowTheControllerAndMarkWhatChanged) {
+    Server.emplace();
+    Hold(1, 0); // E001 active from the start
+    Start();
+    Press_Ctrl_Shift_R();
+    ASSERT_TRUE(Until([&] { return Edit("E_Code_low32")->text() == "1"; }));
+    EXPECT_TRUE(Watch_Item()->isChecked());
+    EXPECT_TRUE(Panel("Watch_State").startsWith("Watching since "));
+    EXPECT_EQ(Panel("Controller_State"), "Controller answers");
+    EXPECT_EQ(Items(*Low()).filter("active"), QStringList{"E001:      active"});
+    // Active when the watch started is no change it saw.
+    EXPECT_FALSE(Mark(Low(), 0).isValid());
+
+    // The fields show the controller's words: typing changes nothing, the button rests, and
+    // Read from Controller waits for the watch to end.
+    QTest::mouseClick(Edit("E_Code_low32"), Qt::LeftButton);
+    QTest::keyClicks(Edit("E_Code_low32"), "99");
+    EXPECT_EQ(Edit("E_Code_low32")->text(), "1");
+    EXPECT_FALSE(Site->Find<QPushButton>("Button1")->isEnabled());
+    EXPECT_FALSE(Form().findChild<QAction*>("Read_Controller")->isEnabled());
+
+    // A user has a line selected and a list scrolled (made short enough to scroll).
+    High()->setFixedHeight(High()->height() / 3);
+    QTest::mouseClick(High()->viewport(), Qt::LeftButton, {},
+                      High()->visualItemRect(High()->item(2)).center());
+    ASSERT_EQ(High()->currentRow(), 2);
+    // Scrolled down a page with a click into the scroll bar's trough, above its lower arrow.
+    QScrollBar* Scroll = High()->verticalScrollBar();
+    QTest::mouseClick(Scroll, Qt::LeftButton, {},
+                      QPoint(Scroll->width() / 2, Scroll->height() - Scroll->width() - 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Scroll->value() > 0; }, 5000));
+    const int Scrolled = Scroll->value();
+
+    // E003 and E064 come: the lines follow and are marked, the description tells.
+    Hold(5, 0x80000000u);
+    ASSERT_TRUE(Until([&] { return Line_Is(High(), 31, "E064:      active"); }));
+    EXPECT_EQ(Items(*Low()).filter("active"),
+              (QStringList{"E001:      active", "E003:      active"}));
+    EXPECT_EQ(Mark(Low(), 2), QVariant(1));
+    EXPECT_EQ(Mark(High(), 31), QVariant(1));
+    EXPECT_FALSE(Mark(Low(), 0).isValid());
+    EXPECT_FALSE(Mark(Low(), 1).isValid());
+    // As drawn: the marked line is tinted where a plain one shows the list's background, and
+    // carries a dot in a colour of its own.
+    const QImage Shot = Low()->viewport()->grab().toImage();
+    const auto Colours = [&](int Row) {
+        QSet<QRgb> Seen;
+        const QRect Line = Low()->visualItemRect(Low()->item(Row));
+        for (int X = Line.left() + Line.width() / 2; X <= Line.right(); ++X)
+            Seen.insert(Shot.pixel(X, Line.center().y()));
+        return Seen;
+    };
+    const QSet<QRgb> Plain = Colours(3), Marked = Colours(2);
+    EXPECT_EQ(Plain, QSet<QRgb>{Low()->palette().color(QPalette::Base).rgb()});
+    EXPECT_FALSE(Marked.intersects(Plain));
+    EXPECT_GE(Marked.size(), 3); // the tint, the dot, the count
+    EXPECT_TRUE(Description(Low(), 2).startsWith("Raised once in this watch, last raised "))
+        << Description(Low(), 2).toStdString();
+    EXPECT_EQ(High()->currentRow(), 2);
+    EXPECT_TRUE(High()->item(2)->isSelected());
+    EXPECT_EQ(Scroll->value(), Scrolled);
+
+    // E003 goes and comes back; the mark stays and counts.
+    Hold(1, 0x80000000u);
+    ASSERT_TRUE(Until([&] { return Line_Is(Low(), 2, "E003:      "); }));
+    EXPECT_EQ(Mark(Low(), 2), QVariant(1));
+    EXPECT_TRUE(Description(Low(), 2).startsWith("Raised once in this watch, last cleared "));
+    Hold(5, 0x80000000u);
+    ASSERT_TRUE(Until([&] { return Line_Is(Low(), 2, "E003:      active"); }));
+    EXPECT_EQ(Mark(Low(), 2), QVariant(2));
+    EXPECT_TRUE(Description(Low(), 2).startsWith("Raised 2 times in this watch, last raised "));
+    EXPECT_EQ(Reader_Children(), 1);
+
+    // Unchecked from the menu: the watch ends, the marks go, typing and decoding are back.
+    Choose_From_File(Qt::Key_W);
+    EXPECT_FALSE(Watch_Item()->isChecked());
+    EXPECT_EQ(Panel("Watch_State"), "Not watching");
+    EXPECT_FALSE(Mark(Low(), 2).isValid());
+    EXPECT_EQ(Description(Low(), 2), "");
+    ASSERT_TRUE(Until([] { return Reader_Children() == 0; }));
+    // Every change the window showed is in the history, and the watch ended there cleanly.
+    EXPECT_EQ(
+        History("SELECT kind || ' ' || flag FROM events ORDER BY id"),
+        (QStringList{"raised E001", "raised E003", "raised E064", "cleared E003", "raised E003"}));
+    EXPECT_EQ(History("SELECT count(*) FROM watches WHERE stopped_utc_ms IS NOT NULL"),
+              QStringList{"1"});
+    Type_Into(Edit("E_Code_low32"), "2");
+    QTest::mouseClick(Site->Find<QPushButton>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(Items(*Low()).filter("active"), QStringList{"E002:      active"});
+    EXPECT_TRUE(Form().findChild<QAction*>("Read_Controller")->isEnabled());
+}
+
+TEST_F(Watch_Controller, ALostControllerIsShownWithoutABoxAndTheWatchGoesOn) {
+    Server.emplace();
+    Hold(0, 1);
+    Start();
+    Press_Ctrl_Shift_R();
+    ASSERT_TRUE(Until([&] { return Panel("Controller_State") == "Controller answers"; }));
+    const int Windows = QApplication::topLevelWidgets().size();
+
+    Server->Command("drop");
+    ASSERT_TRUE(Until([&] { return Panel("Controller_State") == "Controller unreachable"; }));
+    auto* State = Site->Find<QLabel>("Controller_State");
+    const QString Reason = QStringLiteral("TCP socket error (Connection refused).");
+    EXPECT_EQ(State->toolTip(), Reason);
+    EXPECT_EQ(Description(State), Reason);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), Windows);
+    EXPECT_TRUE(Watch_Item()->isChecked());
+
+    // It answers again, holding what changed meanwhile.
+    Hold(0, 3);
+    Server->Command("restore");
+    ASSERT_TRUE(Until([&] { return Panel("Controller_State") == "Controller answers"; }));
+    EXPECT_EQ(State->toolTip(), "");
+    ASSERT_TRUE(Until([&] { return Line_Is(High(), 1, "E034:      active"); }));
+    EXPECT_EQ(Mark(High(), 1), QVariant(1));
+    EXPECT_EQ(Edit("E_Code_high32")->text(), "3");
+
+    // Closing the window ends the watch.
+    QTest::keyClick(&Form(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_E);
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(Watch_Item()->isChecked());
+    EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
+}
+
+TEST_F(Watch_Controller, AHistoryThatCannotBeWrittenIsSaidOnceAndTheWatchGoesOn) {
+    Server.emplace();
+    Start();
+    // Another program's file where the history would be.
+    const std::string Foreign = "notes of another program, not a database\n";
+    const std::string Path = Site->Dir.Write("history.sqlite", Foreign);
+    QSignalSpy Warnings(Site->App.Watch.get(), &Controller_Watch::Warning);
+    Press_Ctrl_Shift_R();
+    auto* Warning = Site->Find<QLabel>("Watch_Warning");
+    ASSERT_TRUE(Until([&] { return Warning->accessibleName().contains("history.sqlite"); }));
+    EXPECT_TRUE(Warning->toolTip().contains(QString::fromStdString(Path)))
+        << Warning->toolTip().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The watch goes on, and says it once only.
+    Hold(2, 0);
+    ASSERT_TRUE(Until([&] { return Line_Is(Low(), 1, "E002:      active"); }));
+    Hold(0, 0);
+    ASSERT_TRUE(Until([&] { return Line_Is(Low(), 1, "E002:      "); }));
+    EXPECT_EQ(Warnings.size(), 1);
+    EXPECT_TRUE(Watch_Item()->isChecked());
+    Choose_From_File(Qt::Key_W);
+    EXPECT_EQ(Warning->text(), "");
+    ASSERT_TRUE(Until([] { return Reader_Children() == 0; }));
+    std::ifstream File(Path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(File), {}), Foreign);
+}
+
+TEST_F(Watch_Controller, AFaultyControllerFileEndsTheWatchWithTheErrorBox) {
+    Server.emplace();
+    Start("Word_Order=middle\n");
+    Type_Into(Edit("E_Code_low32"), "7");
+    QString Text;
+    Modal_Watcher Box([&](QWidget& Shown) { Text = dynamic_cast<QMessageBox&>(Shown).text(); });
+    Press_Ctrl_Shift_R();
+    ASSERT_TRUE(Until([&] { return Box.Seen(); }));
+    EXPECT_TRUE(Text.endsWith("Controller.ini: [Controller] Word_Order must be high_first or "
+                              "low_first, not \"middle\""))
+        << Text.toStdString();
+    EXPECT_FALSE(Watch_Item()->isChecked());
+    EXPECT_EQ(Panel("Watch_State"), "Not watching");
+    EXPECT_FALSE(Edit("E_Code_low32")->isReadOnly());
+    EXPECT_TRUE(Site->Find<QPushButton>("Button1")->isEnabled());
+    EXPECT_EQ(Edit("E_Code_low32")->text(), "7");
+    EXPECT_EQ(Server->Requests(), QStringList{});
+    EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
+}
+
+// What a watch reports, with a script in the terminal program's place: the order of its lines
+// on two pipes and its end are the script's to choose.
+struct Watch_Reports : ::testing::Test {
+    Temp_Dir Dir;
+    QStringList Warnings, Changes, Ended;
+    QList<Alarm_Words> Words;
+
+    std::unique_ptr<Controller_Watch> Watch_With(const std::string& Script) {
+        const std::string Path = Dir.Write("reader.sh", "#!/bin/sh\n" + Script);
+        std::filesystem::permissions(Path, std::filesystem::perms::owner_all);
+        auto Watch = std::make_unique<Controller_Watch>(
+            QStringLiteral("Controller.ini"), QString::fromStdString(Path),
+            QString::fromStdString(Dir.Path().string()));
+        QObject::connect(Watch.get(), &Controller_Watch::Warning,
+                         [this](const QString& Message) { Warnings.append(Message); });
+        QObject::connect(Watch.get(), &Controller_Watch::Words_Read,
+                         [this](Alarm_Words Read) { Words.append(Read); });
+        QObject::connect(Watch.get(), &Controller_Watch::Flag_Changed,
+                         [this](int Flag, bool Raised, const QString& Time) {
+                             Changes.append(
+                                 QStringLiteral("%1 %2 %3").arg(Flag).arg(Raised).arg(Time));
+                         });
+        QObject::connect(Watch.get(), &Controller_Watch::Ended,
+                         [this](const QString& Message) { Ended.append(Message); });
+        Watch->Start();
+        return Watch;
+    }
+};
+
+TEST_F(Watch_Reports, MessagesWhileWatchingAreWarningsOnceEach) {
+    // A warning before the first line and two after it, one of them in two pieces.
+    auto Watch = Watch_With(
+        "echo 'alarm_decode: cannot write the history h.sqlite: read-only' >&2\n"
+        "echo '{\"time\":\"T1\",\"flag\":\"E003\",\"state\":\"raised\",\"meaning\":\"\"}'\n"
+        "echo '{\"time\":\"T1\",\"flag\":\"E099\",\"state\":\"raised\",\"meaning\":\"\"}'\n"
+        "echo 'not JSON'\n"
+        "echo '{\"time\":\"T1\",\"alarm\":4,\"alarm_e\":0}'\n"
+        "printf 'alarm_decode: disk ' >&2; sleep 0.1; echo 'full' >&2\n"
+        "echo 'alarm_decode: locked' >&2\n"
+        "exec sleep 60\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Warnings.size() == 3; }, 20000)) << Warnings.size();
+    EXPECT_EQ(Warnings,
+              (QStringList{"cannot write the history h.sqlite: read-only", "disk full", "locked"}));
+    EXPECT_EQ(Words, (QList<Alarm_Words>{Alarm_Words{4, 0}}));
+    EXPECT_EQ(Changes, QStringList{"3 1 T1"});
+    EXPECT_EQ(Children_Named("sleep"), 1); // the script, become sleep
+    Watch->Stop();
+    EXPECT_FALSE(Watch->Watching());
+    EXPECT_TRUE(QTest::qWaitFor([] { return Children_Named("sleep") == 0; }, 20000));
+    // Stopped by the user: no message about its end.
+    Watch.reset();
+    EXPECT_EQ(Ended, QStringList{});
+}
+
+TEST_F(Watch_Reports, AWatchThatEndsByItselfGivesItsLastMessage) {
+    const struct {
+        const char* Script;
+        QString Ended;
+        QStringList Warnings;
+    } Cases[] = {
+        {"echo 'alarm_decode: Controller.ini: [Controller] Port is missing' >&2; exit 1",
+         "Controller.ini: [Controller] Port is missing",
+         {}},
+        // Two messages before any output: the first was a warning, the last the reason.
+        {"echo 'alarm_decode: history locked' >&2; echo 'alarm_decode: out of memory' >&2; "
+         "exit 1",
+         "out of memory",
+         {"history locked"}},
+        {"exit 0", "ended the watch (exit status 0)", {}},
+        {"kill -KILL $$", "ended the watch unexpectedly", {}},
+    };
+    for (const auto& C : Cases) {
+        Warnings.clear();
+        Ended.clear();
+        auto Watch = Watch_With(C.Script);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Ended.isEmpty(); }, 20000)) << C.Script;
+        EXPECT_EQ(Ended.size(), 1);
+        EXPECT_TRUE(Ended.value(0).endsWith(C.Ended)) << Ended.value(0).toStdString();
+        EXPECT_EQ(Warnings, C.Warnings) << C.Script;
+        EXPECT_FALSE(Watch->Watching());
+    }
+    Ended.clear();
+    auto Missing = std::make_unique<Controller_Watch>(QStringLiteral("Controller.ini"),
+                                                      QStringLiteral("/nonexistent/alarm_decode"),
+                                                      QString::fromStdString(Dir.Path().string()));
+    QObject::connect(Missing.get(), &Controller_Watch::Ended,
+                     [this](const QString& Message) { Ended.append(Message); });
+    Missing->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Ended.isEmpty(); }, 20000));
+    EXPECT_TRUE(Ended.value(0).startsWith("cannot start /nonexistent/alarm_decode: "));
+    EXPECT_FALSE(Missing->Watching());
+}
+
+} // namespace
