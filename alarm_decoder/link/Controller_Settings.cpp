@@ -190,15 +190,17 @@ Controller_File Read_Controller_File(const QString& Path) {
         }
         if (Ini.Failed()) {
             File.Error = Ini.Error();
-            return File;
+            break;
         }
         for (const Controller_Settings& Before : File.Controllers)
             if (!S.Is_Tcp() && !Before.Is_Tcp() &&
                 Serial_Line_Key(S.Serial_Port) == Serial_Line_Key(Before.Serial_Port)) {
                 File.Error = Line_Conflict(Path, Before, S);
                 if (!File.Error.isEmpty())
-                    return File;
+                    break;
             }
+        if (!File.Ok())
+            break;
         File.Controllers.push_back(S);
     }
     // What belongs to the whole watch: [Watch], or the lone [Controller] where files have
