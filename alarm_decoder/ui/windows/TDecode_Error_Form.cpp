@@ -77,7 +77,6 @@ QMenu* Names_Menu(QMenu& File, QAction& Before, const QString& Title, const char
     for (const QString& Controller : Names)
         Menu->addAction(Controller)->setData(Controller);
     File.insertMenu(&Before, Menu);
-    Assign_Access_Letters(*Menu);
     return Menu;
 }
 } // namespace
