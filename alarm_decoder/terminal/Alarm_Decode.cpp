@@ -106,17 +106,21 @@ int Read_Controllers_Once(const Controller_Set& Set, Terminal_Decoder& Decoder,
         });
         QObject::connect(&Reader, &Controller_Reader::Read_Failed, &Reader,
                          [&](const QString& Reason) {
-                             Got.Failure = Read_Failure_Text(Reader.Settings(), Reason);
-                             if (--Left == 0)
-                                 QCoreApplication::exit(Success);
+                             Guard_Slot([&] {
+                                 Got.Failure = Read_Failure_Text(Reader.Settings(), Reason);
+                                 if (--Left == 0)
+                                     QCoreApplication::exit(Success);
+                             });
                          });
     }
     // Once the loop runs, so that a failure at once can end it.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [&Readers] {
-            for (const auto& Reader : Readers)
-                Reader->Read();
+            Guard_Slot([&] {
+                for (const auto& Reader : Readers)
+                    Reader->Read();
+            });
         },
         Qt::QueuedConnection);
     QCoreApplication::exec();

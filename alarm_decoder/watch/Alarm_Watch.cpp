@@ -39,7 +39,8 @@ Alarm_Watch::Alarm_Watch(const std::vector<Controller_Reader*>& Readers, std::st
         // Precise ticks: a read every Poll_Ms, not every Poll_Ms plus the read's own time. A
         // read that takes longer than a tick is waited for, not stacked.
         W->Ticks.setTimerType(Qt::PreciseTimer);
-        connect(&W->Ticks, &QTimer::timeout, this, [W] { W->Reader.Read(); });
+        connect(&W->Ticks, &QTimer::timeout, this,
+                [this, W] { Guarded([W] { W->Reader.Read(); }); });
         connect(Reader, &Controller_Reader::Read_Done, this,
                 [this, W](Alarm_Words Words) { Guarded([&] { Read_Done(*W, Words); }); });
         connect(Reader, &Controller_Reader::Read_Failed, this,
