@@ -178,7 +178,7 @@ TEST(Several_Controllers, EachOfferedByNameReadAndWatchedAlone) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Site.Edit("E_Code_low32")->text() == "2"; }, 30000));
     EXPECT_EQ(Site.Edit("E_Code_high32")->text(), "1");
     EXPECT_TRUE(Controller_State->text().startsWith("Read from pump at "))
-        << Controller_State->text();
+        << Controller_State->text().toStdString();
     Choose(Site, Qt::Key_R, Qt::Key_P);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Site.Edit("E_Code_low32")->text() == "5"; }, 30000));
     EXPECT_TRUE(Controller_State->text().startsWith("Read from press at "));
@@ -189,10 +189,12 @@ TEST(Several_Controllers, EachOfferedByNameReadAndWatchedAlone) {
     // Watching one, then the other: checking a name ends the watch of the one before.
     Choose(Site, Qt::Key_W, Qt::Key_U);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Site.Edit("E_Code_low32")->text() == "2"; }, 30000));
-    EXPECT_TRUE(Watch_State->text().startsWith("Watching pump since ")) << Watch_State->text();
+    EXPECT_TRUE(Watch_State->text().startsWith("Watching pump since "))
+        << Watch_State->text().toStdString();
     Choose(Site, Qt::Key_W, Qt::Key_P);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Site.Edit("E_Code_low32")->text() == "5"; }, 30000));
-    EXPECT_TRUE(Watch_State->text().startsWith("Watching press since ")) << Watch_State->text();
+    EXPECT_TRUE(Watch_State->text().startsWith("Watching press since "))
+        << Watch_State->text().toStdString();
     const QList<QAction*> Items = Site.Find<QMenu>("Watch_Controller_Menu")->actions();
     EXPECT_TRUE(Items[0]->isChecked());
     EXPECT_FALSE(Items[1]->isChecked());
