@@ -9,9 +9,13 @@
 
 void Broker_Sink::Read(const Watch_Read& Read) {
     Controller& Now = Controllers_[Read.Controller];
-    const std::string Topic = Prefix_ + '/' + Read.Controller + '/';
+    // Made once a controller: a read with nothing to say allocates nothing here.
+    if (Now.Event_Topic.empty()) {
+        Now.Event_Topic = Prefix_ + '/' + Read.Controller + "/event";
+        Now.State_Topic = Prefix_ + '/' + Read.Controller + "/state";
+    }
     for (const Alarm_Event& Event : Read.Events) {
-        Link_.Publish_Event(Topic + "event", Json_Text(Event_Object(Event, true)));
+        Link_.Publish_Event(Now.Event_Topic, Json_Text(Event_Object(Event, true)));
         switch (Event.What) {
         case Alarm_Event::Kind::Raised:
             Now.Meanings[static_cast<std::size_t>(Event.Flag)] = Event.Text;
@@ -33,7 +37,7 @@ void Broker_Sink::Read(const Watch_Read& Read) {
     if (Now.Published && Read.Events.empty())
         return;
     Now.Published = true;
-    Link_.Publish_State(Topic + "state", State_Payload(Read, Now));
+    Link_.Publish_State(Now.State_Topic, State_Payload(Read, Now));
 }
 
 std::string Broker_Sink::State_Payload(const Watch_Read& Read, const Controller& Now) const {

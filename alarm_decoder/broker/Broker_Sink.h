@@ -24,6 +24,8 @@ public:
 private:
     // What the state topic tells of one controller.
     struct Controller {
+        std::string Event_Topic;
+        std::string State_Topic;
         bool Published = false;
         bool Reachable = true;
         std::string Reason;

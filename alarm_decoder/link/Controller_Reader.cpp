@@ -1,5 +1,7 @@
 #include "Controller_Reader.h"
 
+#include "Serial_Line.h"
+
 #include <QModbusRtuSerialClient>
 #include <QModbusTcpClient>
 #include <QVariant>
@@ -35,54 +37,79 @@ QString Exception_Name(QModbusPdu::ExceptionCode Code) {
 }
 } // namespace
 
-Controller_Reader::Controller_Reader(const Controller_Settings& Settings, QObject* Parent)
+Controller_Reader::Controller_Reader(const Controller_Settings& Settings, Serial_Line* Line,
+                                     QObject* Parent)
     : QObject(Parent), Settings_(Settings),
       Spans_(Plan_Reads(Settings.Alarm_Register, Settings.Alarm_E_Register)) {
     Deadline_.setSingleShot(true);
     Deadline_.setTimerType(Qt::PreciseTimer);
-    connect(&Deadline_, &QTimer::timeout, this,
-            [this] { Fail(QStringLiteral("no answer within %1 ms").arg(Settings_.Timeout_Ms)); });
+    connect(&Deadline_, &QTimer::timeout, this, [this] { Fail(No_Answer_Text()); });
+    if (!Settings_.Is_Tcp()) {
+        if (Line == nullptr) {
+            Own_Line_ = std::make_unique<Serial_Line>(Settings_);
+            Line = Own_Line_.get();
+        }
+        Line_ = Line;
+        Watch_Client();
+    }
 }
 
 Controller_Reader::~Controller_Reader() {
+    if (Line_ != nullptr) {
+        Client().disconnect(this);
+        if (Pending_)
+            Line_->End_Turn(*this, Replies_, false);
+        return;
+    }
     Drop_Replies();
     if (Client_)
         Client_->disconnect(this);
 }
 
+QString Controller_Reader::No_Answer_Text() const {
+    return QStringLiteral("no answer within %1 ms").arg(Settings_.Timeout_Ms);
+}
+
+QModbusClient& Controller_Reader::Client() { return Line_ != nullptr ? Line_->Client() : *Client_; }
+
+bool Controller_Reader::Has_Turn() const { return Pending_ && Begun_; }
+
+void Controller_Reader::Watch_Client() {
+    connect(&Client(), &QModbusDevice::stateChanged, this, &Controller_Reader::State_Changed);
+    connect(&Client(), &QModbusDevice::errorOccurred, this, &Controller_Reader::Device_Error);
+}
+
 void Controller_Reader::Make_Client() {
-    if (Settings_.Is_Tcp()) {
-        Client_ = std::make_unique<QModbusTcpClient>();
-        Client_->setConnectionParameter(QModbusDevice::NetworkAddressParameter, Settings_.Host);
-        Client_->setConnectionParameter(QModbusDevice::NetworkPortParameter, Settings_.Port);
-    } else {
-        Client_ = std::make_unique<QModbusRtuSerialClient>();
-        Client_->setConnectionParameter(QModbusDevice::SerialPortNameParameter,
-                                        Settings_.Serial_Port);
-        Client_->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, Settings_.Baud);
-        Client_->setConnectionParameter(QModbusDevice::SerialParityParameter, Settings_.Parity);
-        Client_->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
-        Client_->setConnectionParameter(QModbusDevice::SerialStopBitsParameter,
-                                        Settings_.Stop_Bits);
-    }
+    Client_ = std::make_unique<QModbusTcpClient>();
+    Client_->setConnectionParameter(QModbusDevice::NetworkAddressParameter, Settings_.Host);
+    Client_->setConnectionParameter(QModbusDevice::NetworkPortParameter, Settings_.Port);
     // The deadline bounds the whole read and says so; Qt's own timer, later, only backs it up.
     Client_->setTimeout(Settings_.Timeout_Ms + Backup_Ms);
     Client_->setNumberOfRetries(0);
-    connect(Client_.get(), &QModbusDevice::stateChanged, this, &Controller_Reader::State_Changed);
-    connect(Client_.get(), &QModbusDevice::errorOccurred, this, &Controller_Reader::Device_Error);
+    Watch_Client();
 }
 
 bool Controller_Reader::Read() {
     if (Pending_)
         return false;
     Pending_ = true;
-    Sent_ = false;
+    Begun_ = false;
     ++Reads_;
+    if (Line_ != nullptr)
+        Line_->Ask_Turn(*this);
+    else
+        Begin();
+    return true;
+}
+
+void Controller_Reader::Begin() {
+    Begun_ = true;
+    Sent_ = false;
     Deadline_.start(Settings_.Timeout_Ms);
-    if (!Client_)
+    if (Line_ == nullptr && !Client_)
         Make_Client();
     Connecting_ = false;
-    switch (Client_->state()) {
+    switch (Client().state()) {
     case QModbusDevice::ConnectedState:
         Send_Requests();
         break;
@@ -95,17 +122,16 @@ bool Controller_Reader::Read() {
     default:
         break; // still closing the last connection: connects once it is closed
     }
-    return true;
 }
 
 void Controller_Reader::Connect() {
     Connecting_ = true;
-    if (!Client_->connectDevice())
-        Fail(Client_->errorString());
+    if (!Client().connectDevice())
+        Fail(Client().errorString(), true);
 }
 
 void Controller_Reader::State_Changed(QModbusDevice::State State) {
-    if (!Pending_)
+    if (!Has_Turn())
         return;
     if (State == QModbusDevice::ConnectedState && !Sent_)
         Send_Requests();
@@ -118,7 +144,7 @@ void Controller_Reader::State_Changed(QModbusDevice::State State) {
             this,
             [this, Read = Reads_] {
                 if (Read == Reads_)
-                    Fail(QStringLiteral("the controller closed the connection"));
+                    Fail(QStringLiteral("the controller closed the connection"), true);
             },
             Qt::QueuedConnection);
 }
@@ -126,8 +152,8 @@ void Controller_Reader::State_Changed(QModbusDevice::State State) {
 void Controller_Reader::Device_Error(QModbusDevice::Error Error) {
     const bool Link_Lost = Error == QModbusDevice::ConnectionError ||
                            Error == QModbusDevice::ReadError || Error == QModbusDevice::WriteError;
-    if (Pending_ && Link_Lost)
-        Fail(Client_->errorString());
+    if (Has_Turn() && Link_Lost)
+        Fail(Client().errorString(), true);
 }
 
 void Controller_Reader::Send_Requests() {
@@ -141,12 +167,16 @@ void Controller_Reader::Send_Requests() {
     Values_.assign(Total, 0);
     Answered_.assign(Spans_.size(), false);
     Replies_.clear();
+    // On a shared line Qt's timer starts when the request is on the line, after the deadline:
+    // the deadline says so first, and the line waits for Qt to give the request up.
+    if (Line_ != nullptr)
+        Client().setTimeout(Settings_.Timeout_Ms);
     for (std::size_t Index = 0; Index < Spans_.size() && Pending_; ++Index) {
         const Register_Span& Span = Spans_[Index];
-        QModbusReply* Reply = Client_->sendReadRequest(
+        QModbusReply* Reply = Client().sendReadRequest(
             QModbusDataUnit(Type, Span.Start, static_cast<quint16>(Span.Count)), Settings_.Unit);
         if (Reply == nullptr) {
-            Fail(Client_->errorString());
+            Fail(Client().errorString(), true);
             return;
         }
         Replies_.emplace_back(Reply);
@@ -179,8 +209,15 @@ void Controller_Reader::Reply_Finished(std::size_t Span_Index) {
                  .arg(Exception_Name(Code), Registers));
         return;
     }
+    if (Reply->error() == QModbusDevice::TimeoutError) {
+        Fail(No_Answer_Text());
+        return;
+    }
     if (Reply->error() != QModbusDevice::NoError) {
-        Fail(Reply->errorString());
+        const auto Error = Reply->error();
+        Fail(Reply->errorString(),
+             Error == QModbusDevice::ConnectionError || Error == QModbusDevice::ReadError ||
+                 Error == QModbusDevice::WriteError || Error == QModbusDevice::ReplyAbortedError);
         return;
     }
     const QList<quint16> Got = Reply->result().values();
@@ -212,20 +249,30 @@ void Controller_Reader::Succeed() {
         return;
     }
     Pending_ = false;
+    Begun_ = false;
     Deadline_.stop();
-    Drop_Replies();
+    if (Line_ != nullptr)
+        Line_->End_Turn(*this, Replies_, false);
+    else
+        Drop_Replies();
     Q_EMIT Read_Done(Words);
 }
 
-void Controller_Reader::Fail(const QString& Reason) {
+void Controller_Reader::Fail(const QString& Reason, bool Link_Lost) {
     if (!Pending_)
         return;
     Pending_ = false;
+    Begun_ = false;
     Deadline_.stop();
-    Drop_Replies();
-    // Whatever answer is still on its way would belong to this read: start the next afresh.
-    if (Client_ && Client_->state() != QModbusDevice::UnconnectedState)
-        Client_->disconnectDevice();
+    if (Line_ != nullptr) {
+        // The others on the line go on; only a line that failed is opened afresh.
+        Line_->End_Turn(*this, Replies_, Link_Lost);
+    } else {
+        Drop_Replies();
+        // Whatever answer is still on its way would belong to this read: start the next afresh.
+        if (Client_ && Client_->state() != QModbusDevice::UnconnectedState)
+            Client_->disconnectDevice();
+    }
     Q_EMIT Read_Failed(Reason.isEmpty() ? QStringLiteral("unknown error") : Reason);
 }
 

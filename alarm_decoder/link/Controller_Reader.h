@@ -13,16 +13,22 @@
 
 class QModbusClient;
 class QModbusReply;
+class Serial_Line;
 
 // Reads both alarm words from a controller, asynchronously in the event loop: Modbus function 3
 // or 4 only, never a write. Each read ends in Read_Done or Read_Failed within the settings'
 // timeout, connecting included. The connection stays open between reads; a failed read drops
-// it, so the next one starts afresh.
+// it, so the next one starts afresh. On a serial line shared with other controllers the read
+// waits for its turn on the line first (Serial_Line), and only a failure of the line itself
+// drops the line.
 class Controller_Reader : public QObject {
     Q_OBJECT
 
 public:
-    explicit Controller_Reader(const Controller_Settings& Settings, QObject* Parent = nullptr);
+    // Line: the serial line the controller shares, outliving the reader; without one, a
+    // controller on a serial line has a line of its own.
+    explicit Controller_Reader(const Controller_Settings& Settings, Serial_Line* Line = nullptr,
+                               QObject* Parent = nullptr);
     ~Controller_Reader() override;
 
     const Controller_Settings& Settings() const { return Settings_; }
@@ -36,6 +42,12 @@ Q_SIGNALS:
     void Read_Failed(QString Reason);
 
 private:
+    friend class Serial_Line;
+    void Begin();
+    QModbusClient& Client();
+    bool Has_Turn() const;
+    QString No_Answer_Text() const;
+    void Watch_Client();
     void Make_Client();
     void Connect();
     void State_Changed(QModbusDevice::State State);
@@ -43,18 +55,22 @@ private:
     void Send_Requests();
     void Reply_Finished(std::size_t Span_Index);
     void Succeed();
-    void Fail(const QString& Reason);
+    // Link_Lost: the connection itself failed, not this one read.
+    void Fail(const QString& Reason, bool Link_Lost = false);
     void Drop_Replies();
 
     Controller_Settings Settings_;
     std::vector<Register_Span> Spans_;
-    std::unique_ptr<QModbusClient> Client_;
+    std::unique_ptr<Serial_Line> Own_Line_;
+    Serial_Line* Line_ = nullptr;
+    std::unique_ptr<QModbusClient> Client_; // over TCP
     std::vector<QPointer<QModbusReply>> Replies_;
     std::vector<std::uint16_t> Values_;
     std::vector<bool> Answered_;
     bool Pending_ = false;
+    bool Begun_ = false; // its turn has come, the deadline runs
     bool Sent_ = false;
     bool Connecting_ = false; // this read has asked for a connection
-    unsigned Reads_ = 0; // tells a late report of a read from the next one
+    unsigned Reads_ = 0;      // tells a late report of a read from the next one
     QTimer Deadline_;
 };

@@ -1,20 +1,23 @@
 #include "Controller_Settings.h"
 
+#include "Controller_Sections.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cstring>
 #include <optional>
 
 namespace {
-// Reads the [Controller] section's keys, keeping the first fault it meets.
+// Reads one section's keys, keeping the first fault it meets.
 class Section_Reader {
 public:
-    explicit Section_Reader(const QString& Path) : Path_(Path), Ini_(Path, QSettings::IniFormat) {
-        Ini_.beginGroup(QStringLiteral("Controller"));
+    Section_Reader(const QString& Path, const QString& Header)
+        : Path_(Path), Header_(Header), Ini_(Path, QSettings::IniFormat) {
+        Ini_.beginGroup(Header);
     }
 
-    bool Malformed() const { return Ini_.status() != QSettings::NoError; }
     bool Failed() const { return !Error_.isEmpty(); }
     const QString& Error() const { return Error_; }
     bool Has(const char* Key) const { return !Text(Key).isEmpty(); }
@@ -31,7 +34,7 @@ public:
 
     void Fail(const char* Key, const QString& What) {
         if (!Failed())
-            Error_ = QStringLiteral("%1: [Controller] %2 %3").arg(Path_, QLatin1String(Key), What);
+            Error_ = QStringLiteral("%1: [%2] %3 %4").arg(Path_, Header_, QLatin1String(Key), What);
     }
 
     // A whole number from Low to High; Default where the key is missing and has one.
@@ -68,6 +71,7 @@ public:
 
 private:
     QString Path_;
+    QString Header_;
     QSettings Ini_;
     QString Error_;
 };
@@ -80,15 +84,8 @@ QString Controller_Settings::Place() const {
     return QStringLiteral("%1:%2 (unit %3)").arg(Shown_Host).arg(Port).arg(Unit);
 }
 
-Controller_File Read_Controller_File(const QString& Path) {
-    const QFileInfo File(Path);
-    if (!File.isFile() || !File.isReadable())
-        return {std::nullopt, QStringLiteral("%1: cannot read the file").arg(Path)};
-    Section_Reader Ini(Path);
-    if (Ini.Malformed())
-        return {std::nullopt,
-                QStringLiteral("%1: not a controller file (INI) that can be read").arg(Path)};
-    Controller_Settings S;
+namespace {
+void Read_Keys(Section_Reader& Ini, Controller_Settings& S) {
     S.Host = Ini.Text("Host");
     S.Serial_Port = Ini.Text("Serial_Port");
     if (Ini.Has("Host") == Ini.Has("Serial_Port"))
@@ -117,12 +114,120 @@ Controller_File Read_Controller_File(const QString& Path) {
                                                                             : Word_Order::Low_First;
     S.Poll_Ms = Ini.Number("Poll_Ms", 100, 86400000, 1000);
     S.Timeout_Ms = Ini.Number("Timeout_Ms", 10, 60000, 1000);
-    if (Ini.Has("History"))
-        S.History_File = QDir::cleanPath(File.absoluteDir().filePath(Ini.Text("History")));
-    S.History_Days = Ini.Number("History_Days", 1, 36500, 400);
-    if (Ini.Failed())
-        return {std::nullopt, Ini.Error()};
-    return {S, QString()};
+}
+
+QString Parity_Text(QSerialPort::Parity Parity) {
+    return Parity == QSerialPort::EvenParity  ? QStringLiteral("even")
+           : Parity == QSerialPort::OddParity ? QStringLiteral("odd")
+                                              : QStringLiteral("none");
+}
+
+// Controllers on one line talk at one speed and framing, each at a unit of its own.
+QString Line_Conflict(const QString& Path, const Controller_Settings& Before,
+                      const Controller_Settings& S) {
+    const auto Differs = [&](const char* Key, const QString& Value, const QString& Other) {
+        return QStringLiteral("%1: [%2] %3 is %4 where [%5] on the same serial line %6 has %7: "
+                              "controllers on one line share its settings")
+            .arg(Path, S.Header, QLatin1String(Key), Value, Before.Header, S.Serial_Port, Other);
+    };
+    if (S.Baud != Before.Baud)
+        return Differs("Baud", QString::number(S.Baud), QString::number(Before.Baud));
+    if (S.Parity != Before.Parity)
+        return Differs("Parity", Parity_Text(S.Parity), Parity_Text(Before.Parity));
+    if (S.Stop_Bits != Before.Stop_Bits)
+        return Differs("Stop_Bits", QString::number(static_cast<int>(S.Stop_Bits)),
+                       QString::number(static_cast<int>(Before.Stop_Bits)));
+    if (S.Unit == Before.Unit)
+        return QStringLiteral("%1: [%2] Unit %3 is that of [%4] on the same serial line %5: "
+                              "each controller on a line answers to a unit of its own")
+            .arg(Path, S.Header)
+            .arg(S.Unit)
+            .arg(Before.Header, S.Serial_Port);
+    return {};
+}
+} // namespace
+
+QString Serial_Line_Key(const QString& Serial_Port) {
+    // One device under two names (a link in /dev/serial/by-id, COM3 and com3) is one line.
+    const QString Device = QFileInfo(Serial_Port).canonicalFilePath();
+    if (!Device.isEmpty())
+        return Device;
+    return Serial_Port.contains(u'/') ? Serial_Port : Serial_Port.toUpper();
+}
+
+QString Nothing_Configured_Text(const QString& Path) {
+    return QStringLiteral("%1 configures no controller: give one a [Controller] section with "
+                          "Host= or Serial_Port= and its registers (see alarm_decode(1))")
+        .arg(Path);
+}
+
+Controller_File Read_Controller_File(const QString& Path) {
+    Controller_File File;
+    const Controller_Sections Sections = Read_Controller_Sections(Path);
+    if (!Sections.Error.isEmpty()) {
+        File.Error = Sections.Error;
+        return File;
+    }
+    std::vector<Controller_Section> Read = Sections.Sections;
+    // Keys before any section: today's message for a file without its [Controller] line.
+    if (Read.empty() && Sections.Stray_Keys)
+        Read.push_back({QStringLiteral("Controller"), QStringLiteral("controller")});
+    const QDir Folder = QFileInfo(Path).absoluteDir();
+    for (const Controller_Section& Section : Read) {
+        Section_Reader Ini(Path, Section.Header);
+        Controller_Settings S;
+        S.Name = Section.Name;
+        S.Header = Section.Header;
+        Read_Keys(Ini, S);
+        const bool Lone = !Section.Header.contains(u'.');
+        if (!Lone) {
+            for (const char* Key : {"History", "History_Days"})
+                if (Ini.Has(Key))
+                    Ini.Fail(Key, QStringLiteral("belongs to the whole watch: give it in [Watch]"));
+            if (Ini.Has("Name"))
+                Ini.Fail("Name", QStringLiteral("is for the lone [Controller]: here the section's "
+                                                "header names the controller"));
+        }
+        if (Ini.Failed()) {
+            File.Error = Ini.Error();
+            break;
+        }
+        for (const Controller_Settings& Before : File.Controllers)
+            if (!S.Is_Tcp() && !Before.Is_Tcp() &&
+                Serial_Line_Key(S.Serial_Port) == Serial_Line_Key(Before.Serial_Port)) {
+                File.Error = Line_Conflict(Path, Before, S);
+                if (!File.Error.isEmpty())
+                    break;
+            }
+        if (!File.Ok())
+            break;
+        File.Controllers.push_back(S);
+    }
+    // What belongs to the whole watch: [Watch], or the lone [Controller] where files have
+    // always had it; not both.
+    Section_Reader Watch(Path, QStringLiteral("Watch"));
+    const auto Take = [&](Section_Reader& Ini) {
+        if (Ini.Has("History"))
+            File.History_File = QDir::cleanPath(Folder.filePath(Ini.Text("History")));
+        if (Ini.Has("History_Days"))
+            File.History_Days = Ini.Number("History_Days", 1, 36500, 400);
+        if (Ini.Failed() && File.Ok())
+            File.Error = Ini.Error();
+    };
+    for (const Controller_Section& Section : Read) {
+        if (Section.Header.contains(u'.'))
+            continue;
+        Section_Reader Lone(Path, Section.Header);
+        for (const char* Key : {"History", "History_Days"})
+            if (Lone.Has(Key) && Watch.Has(Key))
+                Watch.Fail(Key, QStringLiteral("is given in [%1] too: once, in one of them")
+                                    .arg(Section.Header));
+        Take(Lone);
+    }
+    Take(Watch);
+    if (!File.Ok())
+        File.Controllers.clear();
+    return File;
 }
 
 QString Read_Failure_Text(const Controller_Settings& Settings, const QString& Reason) {

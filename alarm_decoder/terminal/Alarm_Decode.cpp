@@ -6,7 +6,8 @@
 #include "Broker_Sink.h"
 #include "Command_Line.h"
 #include "Console.h"
-#include "Controller_Reader.h"
+#include "Controller_Sections.h"
+#include "Controller_Set.h"
 #include "Decode_Output.h"
 #include "History_Output.h"
 #include "History_Path.h"
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -39,17 +41,17 @@ void Write_Lines(const std::vector<std::string>& Lines) {
 }
 
 // Decodes one pair and prints it, after Before; a refusal goes to standard error with Where
-// before it.
+// before it. Controller: the name a named output gives it.
 bool Decode_And_Print(Terminal_Decoder& Decoder, const Decode_Output& Output, const QString& Alarm,
                       const QString& Alarm_E, const QString& Where,
-                      std::vector<std::string> Before = {}) {
+                      std::vector<std::string> Before = {}, const std::string& Controller = {}) {
     const auto Outcome = Decoder.Decode(Alarm.toStdString(), Alarm_E.toStdString());
     if (!Outcome.Pair) {
         Write_Error_Line((Where + QString::fromStdString(Outcome.Refusal)).toStdString());
         return false;
     }
     Write_Lines(Before);
-    Write_Lines(Output.Decode_Lines(*Outcome.Pair));
+    Write_Lines(Output.Decode_Lines(*Outcome.Pair, Controller));
     return true;
 }
 
@@ -82,37 +84,106 @@ int Decode_Standard_Input(Terminal_Decoder& Decoder, const Decode_Output& Output
     return Result;
 }
 
-// Reads the controller once and prints the words as a decode.
-int Read_Controller_Once(Controller_Reader& Reader, Terminal_Decoder& Decoder,
-                         const Decode_Output& Output) {
-    QObject::connect(&Reader, &Controller_Reader::Read_Done, &Reader, [&](Alarm_Words Words) {
-        Guard_Slot([&] {
-            const bool Shown =
-                Decode_And_Print(Decoder, Output, QString::number(Words.Alarm),
-                                 QString::number(Words.Alarm_E), QStringLiteral("alarm_decode: "));
-            QCoreApplication::exit(Shown ? Success : Refused);
+// Reads every controller once, all at a time (those on one serial line one after another),
+// then prints each decode in the file's order: under "== NAME ==" where there are several.
+// Every controller is printed that could be read; 2 where any could not.
+int Read_Controllers_Once(const Controller_Set& Set, Terminal_Decoder& Decoder,
+                          const Decode_Output& Output) {
+    struct Outcome {
+        std::optional<Alarm_Words> Words;
+        QString Failure;
+    };
+    const auto& Readers = Set.Readers();
+    std::vector<Outcome> Outcomes(Readers.size());
+    std::size_t Left = Readers.size();
+    for (std::size_t Index = 0; Index < Readers.size(); ++Index) {
+        Controller_Reader& Reader = *Readers[Index];
+        Outcome& Got = Outcomes[Index];
+        QObject::connect(&Reader, &Controller_Reader::Read_Done, &Reader, [&](Alarm_Words Words) {
+            Got.Words = Words;
+            if (--Left == 0)
+                QCoreApplication::exit(Success);
         });
-    });
-    QObject::connect(&Reader, &Controller_Reader::Read_Failed, &Reader, [&](const QString& Reason) {
-        Guard_Slot([&] {
-            Write_Error(Read_Failure_Text(Reader.Settings(), Reason));
-            QCoreApplication::exit(Unreadable_Controller);
-        });
-    });
+        QObject::connect(&Reader, &Controller_Reader::Read_Failed, &Reader,
+                         [&](const QString& Reason) {
+                             Guard_Slot([&] {
+                                 Got.Failure = Read_Failure_Text(Reader.Settings(), Reason);
+                                 if (--Left == 0)
+                                     QCoreApplication::exit(Success);
+                             });
+                         });
+    }
     // Once the loop runs, so that a failure at once can end it.
     QMetaObject::invokeMethod(
-        &Reader, [&Reader] { Reader.Read(); }, Qt::QueuedConnection);
-    return QCoreApplication::exec();
+        QCoreApplication::instance(),
+        [&Readers] {
+            Guard_Slot([&] {
+                for (const auto& Reader : Readers)
+                    Reader->Read();
+            });
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::exec();
+    int Result = Success;
+    bool First = true;
+    for (std::size_t Index = 0; Index < Readers.size(); ++Index) {
+        const Outcome& Got = Outcomes[Index];
+        const QString Name = Readers[Index]->Settings().Name;
+        const QString Named = Output.Named() ? Name + QStringLiteral(": ") : QString();
+        if (!Got.Words) {
+            Write_Error(Named + Got.Failure);
+            Result = Unreadable_Controller;
+            continue;
+        }
+        std::vector<std::string> Before;
+        if (Output.Named() && !Output.Json()) {
+            if (!First)
+                Before.emplace_back();
+            Before.push_back("== " + Name.toStdString() + " ==");
+        }
+        if (Decode_And_Print(Decoder, Output, QString::number(Got.Words->Alarm),
+                             QString::number(Got.Words->Alarm_E),
+                             QStringLiteral("alarm_decode: ") + Named, std::move(Before),
+                             Name.toStdString()))
+            First = false;
+        else if (Result == Success)
+            Result = Refused;
+    }
+    return Result;
 }
 
 // The alarm history: History= of the controller file, else --history, else the user's data
 // folder; "" where there is none of these.
-QString History_Path(const Decode_Options& Options, const Controller_Settings* Settings) {
-    if (Settings != nullptr && !Settings->History_File.isEmpty())
-        return Settings->History_File;
+QString History_Path(const Decode_Options& Options, const Controller_File* File) {
+    if (File != nullptr && !File->History_File.isEmpty())
+        return File->History_File;
     if (!Options.History_File.isEmpty())
         return Options.History_File;
     return QString::fromStdString(Default_History_Path());
+}
+
+// The controllers --only names, in the file's order; false after saying which name the file
+// does not have.
+bool Choose_Controllers(const Decode_Options& Options, const Controller_File& File,
+                        std::vector<Controller_Settings>& Chosen) {
+    QStringList Names;
+    for (const Controller_Settings& Settings : File.Controllers)
+        Names.append(Settings.Name);
+    for (const QString& Wanted : Options.Only)
+        if (std::none_of(Names.begin(), Names.end(),
+                         [&](const QString& Name) { return Same_Controller_Name(Name, Wanted); })) {
+            Write_Error(
+                QStringLiteral("--only: %1 names no controller \"%2\" (it names %3)")
+                    .arg(Options.Controller_File, Wanted, Names.join(QStringLiteral(", "))));
+            return false;
+        }
+    for (const Controller_Settings& Settings : File.Controllers)
+        if (Options.Only.isEmpty() ||
+            std::any_of(Options.Only.begin(), Options.Only.end(), [&](const QString& Wanted) {
+                return Same_Controller_Name(Settings.Name, Wanted);
+            }))
+            Chosen.push_back(Settings);
+    return true;
 }
 
 // The site's broker, where the controller file has an [MQTT] section and --no-broker is not
@@ -150,24 +221,24 @@ bool Make_Broker(const Decode_Options& Options, Broker_Parts& Parts) {
     return true;
 }
 
-// Watches until interrupted: the history first among the sinks, so that what is printed and
-// published is on disk before.
-int Watch(const Decode_Options& Options, Controller_Reader& Reader, const Decode_Output& Output,
-          const QString& Help_File) {
+// Watches every controller until interrupted: the history first among the sinks, so that what
+// is printed and published is on disk before.
+int Watch(const Decode_Options& Options, const Controller_File& File, const Controller_Set& Set,
+          const Decode_Output& Output, const QString& Help_File) {
     // A broker's settings are checked before anything is written or sent.
     Broker_Parts Broker;
     if (!Make_Broker(Options, Broker))
         return Refused;
     std::optional<History_Sink> History;
     if (!Options.No_History) {
-        const QString Path = History_Path(Options, &Reader.Settings());
+        const QString Path = History_Path(Options, &File);
         if (Path.isEmpty())
             Write_Error(QStringLiteral("no folder for the alarm history (neither XDG_DATA_HOME "
                                        "nor HOME is set); the watch goes on without it"));
         else
-            History.emplace(
-                Path.toStdString(), Reader.Settings().History_Days,
-                [](const std::string& Warning) { Write_Error_Line("alarm_decode: " + Warning); });
+            History.emplace(Path.toStdString(), File.History_Days, [](const std::string& Warning) {
+                Write_Error_Line("alarm_decode: " + Warning);
+            });
     }
     Printed_Lines Lines(Output, Options.Words);
     std::vector<Watch_Sink*> Sinks;
@@ -176,7 +247,10 @@ int Watch(const Decode_Options& Options, Controller_Reader& Reader, const Decode
     Sinks.push_back(&Lines);
     if (Broker.Sink)
         Sinks.push_back(Broker.Sink.get());
-    Alarm_Watch Watch(Reader, Help_File.toStdString(), "controller", Sinks);
+    std::vector<Controller_Reader*> Readers;
+    for (const auto& Reader : Set.Readers())
+        Readers.push_back(Reader.get());
+    Alarm_Watch Watch(Readers, Help_File.toStdString(), Sinks);
     QObject::connect(&Watch, &Alarm_Watch::Failed, &Watch, [](const QString& Reason) {
         Write_Error(Reason);
         QCoreApplication::exit(Refused);
@@ -195,16 +269,15 @@ int Watch(const Decode_Options& Options, Controller_Reader& Reader, const Decode
 
 // --events and --report.
 int Read_History(const Decode_Options& Options) {
-    std::optional<Controller_Settings> Settings;
+    std::optional<Controller_File> File;
     if (!Options.Controller_File.isEmpty()) {
-        const Controller_File File = Read_Controller_File(Options.Controller_File);
-        if (!File.Settings) {
-            Write_Error(File.Error);
+        File = Read_Controller_File(Options.Controller_File);
+        if (!File->Ok()) {
+            Write_Error(File->Error);
             return Refused;
         }
-        Settings = File.Settings;
     }
-    const QString Path = History_Path(Options, Settings ? &*Settings : nullptr);
+    const QString Path = History_Path(Options, File ? &*File : nullptr);
     if (Path.isEmpty()) {
         Write_Error(QStringLiteral("no alarm history: neither XDG_DATA_HOME nor HOME is set; "
                                    "name one with --history FILE"));
@@ -242,7 +315,7 @@ int Run(const Decode_Options& Options) {
     const QString Help_File =
         Options.Help_File.isEmpty() ? QStringLiteral("HelpStr_01.txt") : Options.Help_File;
     Terminal_Decoder Decoder(Help_File.toStdString());
-    const Decode_Output Output(Options.Json);
+    Decode_Output Output(Options.Json);
     switch (Options.Run) {
     case Decode_Options::Mode::Help:
     case Decode_Options::Mode::Version: {
@@ -261,14 +334,19 @@ int Run(const Decode_Options& Options) {
         return Decode_Standard_Input(Decoder, Output);
     case Decode_Options::Mode::Controller: {
         const Controller_File File = Read_Controller_File(Options.Controller_File);
-        if (!File.Settings) {
-            Write_Error(File.Error);
+        if (!File.Ok() || File.Configures_Nothing()) {
+            Write_Error(File.Ok() ? Nothing_Configured_Text(Options.Controller_File) : File.Error);
             return Refused;
         }
-        Controller_Reader Reader(*File.Settings);
+        std::vector<Controller_Settings> Chosen;
+        if (!Choose_Controllers(Options, File, Chosen))
+            return Refused;
+        const Controller_Set Set(Chosen);
+        // One controller prints as it always has; several, each line says which.
+        Output = Decode_Output(Options.Json, Chosen.size() > 1);
         if (!Options.Watch)
-            return Read_Controller_Once(Reader, Decoder, Output);
-        return Watch(Options, Reader, Output, Help_File);
+            return Read_Controllers_Once(Set, Decoder, Output);
+        return Watch(Options, File, Set, Output, Help_File);
     }
     case Decode_Options::Mode::Events:
     case Decode_Options::Mode::Report:

@@ -33,6 +33,10 @@ QString Conflict(const Decode_Options& Options, const QStringList& Operands, boo
         return QStringLiteral("--no-broker needs --watch");
     if (Options.No_History && !Options.History_File.isEmpty())
         return QStringLiteral("--history and --no-history are asked for one at a time");
+    if (!Options.Only.isEmpty() && Options.Controller_File.isEmpty())
+        return QStringLiteral("--only needs --controller FILE");
+    if (!Options.Only.isEmpty() && History_Read)
+        return QStringLiteral("--only is not taken with --%1").arg(Events ? "events" : "report");
     if (!Options.History_File.isEmpty() && !Options.Watch && !History_Read)
         return QStringLiteral("--history needs --watch, --events or --report");
     return {};
@@ -60,16 +64,19 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
         }
         const qsizetype Equals = Argument.indexOf(u'=');
         const QString Name = Argument.left(Equals);
+        QString Only;
         QString* File = Name == QStringLiteral("--help-file")    ? &Options.Help_File
                         : Name == QStringLiteral("--controller") ? &Options.Controller_File
                         : Name == QStringLiteral("--history")    ? &Options.History_File
+                        : Name == QStringLiteral("--only")       ? &Only
                                                                  : nullptr;
         std::optional<std::int64_t>* When = Name == QStringLiteral("--since")   ? &Options.Since_Ms
                                             : Name == QStringLiteral("--until") ? &Options.Until_Ms
                                                                                 : nullptr;
         if (File != nullptr || When != nullptr) {
-            const QString Needed =
-                File != nullptr ? QStringLiteral("a file name") : QStringLiteral("a time");
+            const QString Needed = File == &Only     ? QStringLiteral("controller names")
+                                   : File != nullptr ? QStringLiteral("a file name")
+                                                     : QStringLiteral("a time");
             QString Value;
             if (Equals >= 0)
                 Value = Argument.mid(Equals + 1);
@@ -77,6 +84,16 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
                 Value = Arguments[++Index];
             if (Value.isEmpty())
                 return Refuse(QStringLiteral("option '%1' needs %2").arg(Name, Needed));
+            if (File == &Only) {
+                for (const QString& Controller : Value.split(u','))
+                    if (Controller.trimmed().isEmpty())
+                        return Refuse(QStringLiteral("--only: '%1' holds an empty name; write "
+                                                     "NAME[,NAME]...")
+                                          .arg(Value));
+                    else if (!Options.Only.contains(Controller.trimmed(), Qt::CaseInsensitive))
+                        Options.Only.append(Controller.trimmed());
+                continue;
+            }
             if (File != nullptr) {
                 *File = Value;
                 continue;
@@ -136,7 +153,7 @@ QString Usage_Text() {
     return QStringLiteral(
         "Usage: alarm_decode [OPTION]... ALARM ALARM_E\n"
         "  or:  alarm_decode [OPTION]... -\n"
-        "  or:  alarm_decode [OPTION]... --controller FILE [--watch]\n"
+        "  or:  alarm_decode [OPTION]... --controller FILE [--only NAME,...] [--watch]\n"
         "  or:  alarm_decode [OPTION]... --events|--report [--since WHEN] [--until WHEN]\n"
         "Decode the alarm word and the extended alarm word into the 64 alarm flags\n"
         "E001 to E064, as the Alarm Decoder window does.\n"
@@ -144,8 +161,9 @@ QString Usage_Text() {
         "With ALARM and ALARM_E, decode these two decimal numbers. With '-', decode one\n"
         "pair a line from standard input (blanks, tabs or a comma between them).\n"
         "\n"
-        "  --controller FILE  read both words from the controller that FILE (a\n"
+        "  --controller FILE  read both words from each controller that FILE (a\n"
         "                       Controller.ini) names, over Modbus TCP or RTU\n"
+        "  --only NAME,...    with --controller: only the controllers of these names\n"
         "  --watch            with --controller: read every Poll_Ms until interrupted,\n"
         "                       printing each flag raised or cleared with its time,\n"
         "                       keeping it in the alarm history and publishing it to\n"
@@ -171,7 +189,7 @@ QString Usage_Text() {
         "  --help             display this help and exit\n"
         "  --version          output version information and exit\n"
         "\n"
-        "Exit status: 0 if all went well, 1 if input or a file was refused, 2 if the\n"
+        "Exit status: 0 if all went well, 1 if input or a file was refused, 2 if a\n"
         "controller could not be read.\n"
         "See alarm_decode(1) for Controller.ini and the output formats.\n");
 }

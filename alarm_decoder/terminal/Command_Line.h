@@ -14,6 +14,8 @@ struct Decode_Options {
     QString Alarm_E;
     QString Help_File; // "" for the help file of the current folder
     QString Controller_File;
+    // With Controller_File: the controllers by name (--only), "" each; empty for all.
+    QStringList Only;
     bool Watch = false;
     bool Words = false; // with Watch: the words themselves too, whenever they change
     bool Json = false;

@@ -51,8 +51,30 @@ std::string Csv_Field(const std::string& Text) {
     return Quoted + '"';
 }
 
+namespace {
+// Whether the period's events come from more than one controller: paged, and done at the
+// second name.
+bool Several_Controllers(const History_Query& Query, const History_Period& Period) {
+    std::string First;
+    for (std::int64_t After = 0;;) {
+        const std::vector<History_Event> Events = Query.Events(Period, Page, After);
+        for (const History_Event& Event : Events) {
+            if (First.empty())
+                First = Event.Controller;
+            else if (Event.Controller != First)
+                return true;
+        }
+        if (Events.size() < Page)
+            return false;
+        After = Events.back().Id;
+    }
+}
+} // namespace
+
 void Print_Events(const History_Query& Query, const History_Period& Period, Events_Form Form) {
-    const Decode_Output Output(Form == Events_Form::Json);
+    // The lines as the watch printed them: named where the history holds several controllers.
+    const Decode_Output Output(Form == Events_Form::Json,
+                               Form != Events_Form::Csv && Several_Controllers(Query, Period));
     if (Form == Events_Form::Csv)
         Print_Csv_Record({"time", "controller", "flag", "state", "meaning"});
     for (std::int64_t After = 0;;) {

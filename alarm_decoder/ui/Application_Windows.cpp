@@ -1,5 +1,7 @@
 #include "Application_Windows.h"
 
+#include "Controller_Sections.h"
+
 #include "Default_Printer_Sink.h"
 #include "Form_Layout.h"
 #include "Start_Up_Guard.h"
@@ -62,11 +64,13 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
     const QString Controller_File =
         Start_Dir + QDir::separator() + QStringLiteral("Controller.ini");
     if (QFileInfo(Controller_File).isFile()) {
+        // Several controllers: the items offer them by name, as the file has them at the start.
+        const QStringList Names = Controller_Names(Controller_File);
         Controller = std::make_unique<Controller_Read_Request>(Controller_File, Controller_Reader,
                                                                Start_Dir);
-        Decode_Error_Form.Attach_Controller(*Controller);
+        Decode_Error_Form.Attach_Controller(*Controller, Names);
         Watch = std::make_unique<Controller_Watch>(Controller_File, Controller_Reader, Start_Dir);
-        Decode_Error_Form.Attach_Watch(*Watch);
+        Decode_Error_Form.Attach_Watch(*Watch, Names);
         History = std::make_unique<History_Window_Opener>(
             Decode_Error_Form, Controller_File, [this](QWidget& Parent, const QString& Message) {
                 Frame.Show_Error(&Parent, Message);

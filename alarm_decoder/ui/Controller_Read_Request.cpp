@@ -26,13 +26,16 @@ Controller_Read_Request::~Controller_Read_Request() {
     }
 }
 
-void Controller_Read_Request::Start() {
+void Controller_Read_Request::Start(const QString& Only) {
     if (Pending())
         return;
     // The last process may still be reporting its end, and is let go once it has.
     if (Process_)
         Process_.release()->deleteLater();
-    Process_ = Reader_.Prepare({QStringLiteral("--json")});
+    QStringList Options{QStringLiteral("--json")};
+    if (!Only.isEmpty())
+        Options << QStringLiteral("--only") << Only;
+    Process_ = Reader_.Prepare(Options);
     connect(Process_.get(), &QProcess::finished, this, &Controller_Read_Request::Finished);
     connect(Process_.get(), &QProcess::errorOccurred, this,
             &Controller_Read_Request::Failed_To_Start);

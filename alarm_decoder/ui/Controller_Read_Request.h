@@ -23,8 +23,9 @@ public:
 
     bool Pending() const { return Process_ && Process_->state() != QProcess::NotRunning; }
 
-    // Starts a read; nothing while one is pending.
-    void Start();
+    // Starts a read, of the controller named Only where the file names several (--only);
+    // nothing while one is pending.
+    void Start(const QString& Only = {});
 
 Q_SIGNALS:
     void Words_Read(Alarm_Words Words);

@@ -27,14 +27,17 @@ Controller_Watch::~Controller_Watch() {
     }
 }
 
-void Controller_Watch::Start() {
+void Controller_Watch::Start(const QString& Only) {
     if (Watching())
         return;
     Output_Seen_ = false;
     Held_Messages_.clear();
     Error_Text_.clear();
-    Process_ = Reader_.Prepare(
-        {QStringLiteral("--json"), QStringLiteral("--watch"), QStringLiteral("--words")});
+    QStringList Options{QStringLiteral("--json"), QStringLiteral("--watch"),
+                        QStringLiteral("--words")};
+    if (!Only.isEmpty())
+        Options << QStringLiteral("--only") << Only;
+    Process_ = Reader_.Prepare(Options);
     connect(Process_.get(), &QProcess::readyReadStandardOutput, this,
             &Controller_Watch::Read_Output);
     connect(Process_.get(), &QProcess::readyReadStandardError, this,
@@ -42,7 +45,7 @@ void Controller_Watch::Start() {
     connect(Process_.get(), &QProcess::finished, this, &Controller_Watch::Finished);
     connect(Process_.get(), &QProcess::errorOccurred, this, &Controller_Watch::Failed_To_Start);
     // Before the start, which may already report that it failed.
-    Q_EMIT Started(QDateTime::currentDateTime());
+    Q_EMIT Started(QDateTime::currentDateTime(), Only);
     if (Process_)
         Process_->start();
 }

@@ -26,8 +26,9 @@ public:
 
     bool Watching() const { return Process_ != nullptr; }
 
-    // Starts a watch; nothing while one runs.
-    void Start();
+    // Starts a watch, of the controller named Only where the file names several (--only);
+    // nothing while one runs.
+    void Start(const QString& Only = {});
     // Ends the watch: what it reports from now on is not passed on.
     void Stop();
 
@@ -35,7 +36,8 @@ public:
     static constexpr int Grace_Ms = 3000;
 
 Q_SIGNALS:
-    void Started(QDateTime Since);
+    // Controller: as Start was given it.
+    void Started(QDateTime Since, QString Controller);
     // After the first read and after every read whose words changed.
     void Words_Read(Alarm_Words Words);
     // Flag 1 to 64; Time as the watch printed it.

@@ -8,23 +8,45 @@ namespace {
 constexpr int Sink_Tick_Ms = 1000;
 
 // The moment of a read as the history keeps it and every output shows it.
-Watch_Read Read_Now() {
+Watch_Read Read_Now(const std::string& Controller) {
     const QDateTime Now = QDateTime::currentDateTime();
     Watch_Read Read;
+    Read.Controller = Controller;
     Read.Utc_Ms = Now.toMSecsSinceEpoch();
     Read.Offset_S = Now.offsetFromUtc();
     return Read;
 }
 } // namespace
 
-Alarm_Watch::Alarm_Watch(Controller_Reader& Reader, std::string Help_File, std::string Controller,
+// One controller's part of the watch.
+struct Alarm_Watch::Watched {
+    explicit Watched(Controller_Reader& R) : Reader(R), Name(R.Settings().Name.toStdString()) {}
+    Controller_Reader& Reader;
+    std::string Name;
+    QTimer Ticks;
+    std::optional<Alarm_Words> Last;
+    bool Unreachable = false;
+};
+
+Alarm_Watch::Alarm_Watch(const std::vector<Controller_Reader*>& Readers, std::string Help_File,
                          std::vector<Watch_Sink*> Sinks)
-    : Reader_(Reader), Help_File_(std::move(Help_File)), Controller_(std::move(Controller)),
-      Sinks_(std::move(Sinks)) {
-    Ticks_.setInterval(Reader.Settings().Poll_Ms);
-    // Precise ticks: a read every Poll_Ms, not every Poll_Ms plus the read's own time.
-    Ticks_.setTimerType(Qt::PreciseTimer);
-    connect(&Ticks_, &QTimer::timeout, this, [this] { Guarded([this] { Poll(); }); });
+    : Help_File_(std::move(Help_File)), Sinks_(std::move(Sinks)) {
+    Controllers_.reserve(Readers.size());
+    for (Controller_Reader* Reader : Readers) {
+        auto Controller = std::make_unique<Watched>(*Reader);
+        Watched* W = Controller.get();
+        W->Ticks.setInterval(Reader->Settings().Poll_Ms);
+        // Precise ticks: a read every Poll_Ms, not every Poll_Ms plus the read's own time. A
+        // read that takes longer than a tick is waited for, not stacked.
+        W->Ticks.setTimerType(Qt::PreciseTimer);
+        connect(&W->Ticks, &QTimer::timeout, this,
+                [this, W] { Guarded([W] { W->Reader.Read(); }); });
+        connect(Reader, &Controller_Reader::Read_Done, this,
+                [this, W](Alarm_Words Words) { Guarded([&] { Read_Done(*W, Words); }); });
+        connect(Reader, &Controller_Reader::Read_Failed, this,
+                [this, W](const QString& Reason) { Guarded([&] { Read_Failed(*W, Reason); }); });
+        Controllers_.push_back(std::move(Controller));
+    }
     Sink_Ticks_.setInterval(Sink_Tick_Ms);
     connect(&Sink_Ticks_, &QTimer::timeout, this, [this] {
         Guarded([this] {
@@ -33,11 +55,9 @@ Alarm_Watch::Alarm_Watch(Controller_Reader& Reader, std::string Help_File, std::
                 Sink->Tick(Now);
         });
     });
-    connect(&Reader_, &Controller_Reader::Read_Done, this,
-            [this](Alarm_Words Words) { Guarded([&] { Read_Done(Words); }); });
-    connect(&Reader_, &Controller_Reader::Read_Failed, this,
-            [this](const QString& Reason) { Guarded([&] { Read_Failed(Reason); }); });
 }
+
+Alarm_Watch::~Alarm_Watch() = default;
 
 template <class Body> void Alarm_Watch::Guarded(Body&& Run) noexcept {
     try {
@@ -54,62 +74,59 @@ void Alarm_Watch::Start() {
     const std::int64_t Now = QDateTime::currentMSecsSinceEpoch();
     for (Watch_Sink* Sink : Sinks_)
         Sink->Started(Now);
-    Ticks_.start();
     Sink_Ticks_.start();
-    Poll();
+    for (const auto& Controller : Controllers_) {
+        Controller->Ticks.start();
+        Controller->Reader.Read();
+    }
 }
 
 void Alarm_Watch::Stop() {
     if (!Running_)
         return;
     Running_ = false;
-    Ticks_.stop();
+    for (const auto& Controller : Controllers_)
+        Controller->Ticks.stop();
     Sink_Ticks_.stop();
     const std::int64_t Now = QDateTime::currentMSecsSinceEpoch();
     for (Watch_Sink* Sink : Sinks_)
         Sink->Stopped(Now);
 }
 
-void Alarm_Watch::Poll() {
-    // A read that takes longer than a tick is waited for, not stacked.
-    Reader_.Read();
-}
-
 void Alarm_Watch::Hand_Over(Watch_Read& Read) {
     if (!Running_)
         return;
-    Read.Controller = Controller_;
     for (Watch_Sink* Sink : Sinks_)
         Sink->Read(Read);
 }
 
-void Alarm_Watch::Read_Done(Alarm_Words Words) {
-    Watch_Read Read = Read_Now();
+void Alarm_Watch::Read_Done(Watched& Controller, Alarm_Words Words) {
+    Watch_Read Read = Read_Now(Controller.Name);
     Read.Words = Words;
-    Read.Words_Changed = !Last_ || *Last_ != Words;
-    if (Unreachable_) {
-        Unreachable_ = false;
+    Read.Words_Changed = !Controller.Last || *Controller.Last != Words;
+    if (Controller.Unreachable) {
+        Controller.Unreachable = false;
         Read.Events.push_back(
-            {0, Read.Utc_Ms, Read.Offset_S, Controller_, Alarm_Event::Kind::Reachable, 0, {}});
+            {0, Read.Utc_Ms, Read.Offset_S, Controller.Name, Alarm_Event::Kind::Reachable, 0, {}});
     }
-    const std::vector<Flag_Change> Changes = Flag_Changes(Last_, Words);
-    Last_ = Words;
+    const std::vector<Flag_Change> Changes = Flag_Changes(Controller.Last, Words);
+    Controller.Last = Words;
     // The help file as it is now, read only when there is something to say.
     if (!Changes.empty())
         Meanings_.Read_Help_File(Help_File_);
     for (const Flag_Change& Change : Changes)
         Read.Events.push_back(
-            {0, Read.Utc_Ms, Read.Offset_S, Controller_,
+            {0, Read.Utc_Ms, Read.Offset_S, Controller.Name,
              Change.Raised ? Alarm_Event::Kind::Raised : Alarm_Event::Kind::Cleared, Change.Flag,
              Meanings_.Meaning(Change.Flag)});
     Hand_Over(Read);
 }
 
-void Alarm_Watch::Read_Failed(const QString& Reason) {
-    Watch_Read Read = Read_Now();
-    if (!Unreachable_) {
-        Unreachable_ = true;
-        Read.Events.push_back({0, Read.Utc_Ms, Read.Offset_S, Controller_,
+void Alarm_Watch::Read_Failed(Watched& Controller, const QString& Reason) {
+    Watch_Read Read = Read_Now(Controller.Name);
+    if (!Controller.Unreachable) {
+        Controller.Unreachable = true;
+        Read.Events.push_back({0, Read.Utc_Ms, Read.Offset_S, Controller.Name,
                                Alarm_Event::Kind::Unreachable, 0, Reason.toStdString()});
     }
     Hand_Over(Read);

@@ -7,23 +7,25 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Reads the controller every Poll_Ms and hands each read, with every flag raised or cleared
-// since the read before and the controller lost (once) or found again, to its sinks in their
-// order: the history first, so that what the others show is on disk. One watch for every
-// consumer.
+// Reads each controller every Poll_Ms of its own and hands each read, with every flag raised or
+// cleared since that controller's read before and the controller lost (once) or found again,
+// to its sinks in their order: the history first, so that what the others show is on disk.
+// One watch, in one event loop, for every controller and every consumer.
 class Alarm_Watch : public QObject {
     Q_OBJECT
 
 public:
-    // Controller: the name events carry. The sinks outlive the watch.
-    Alarm_Watch(Controller_Reader& Reader, std::string Help_File, std::string Controller,
+    // The readers (their settings name the controllers) and the sinks outlive the watch.
+    Alarm_Watch(const std::vector<Controller_Reader*>& Readers, std::string Help_File,
                 std::vector<Watch_Sink*> Sinks);
+    ~Alarm_Watch() override;
 
-    // Reads now and then at every tick of the poll interval.
+    // Reads each now and then at every tick of its poll interval.
     void Start();
     // Tells the sinks that the watch has ended; nothing is read after.
     void Stop();
@@ -33,20 +35,16 @@ Q_SIGNALS:
     void Failed(QString Reason);
 
 private:
-    void Poll();
-    void Read_Done(Alarm_Words Words);
-    void Read_Failed(const QString& Reason);
+    struct Watched;
+    void Read_Done(Watched& Controller, Alarm_Words Words);
+    void Read_Failed(Watched& Controller, const QString& Reason);
     void Hand_Over(Watch_Read& Read);
     template <class Body> void Guarded(Body&& Run) noexcept;
 
-    Controller_Reader& Reader_;
+    std::vector<std::unique_ptr<Watched>> Controllers_;
     std::string Help_File_;
-    std::string Controller_;
     std::vector<Watch_Sink*> Sinks_;
     Flag_Meanings Meanings_;
-    QTimer Ticks_;
     QTimer Sink_Ticks_;
-    std::optional<Alarm_Words> Last_;
-    bool Unreachable_ = false;
     bool Running_ = false;
 };

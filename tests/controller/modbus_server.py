@@ -3,6 +3,7 @@
 implementation independent of ours, over TCP on loopback or RTU on a serial device.
 
 Usage: modbus_server.py (--tcp PORT | --rtu DEVICE) [--mode normal|silent|garbage]
+                        [--units 1,2,17] [--quiet-units UNIT,...]
 Prints "listening <where>" once it takes requests (--tcp 0: a free port, named there). Then
 reads commands from standard input, one a line, and answers each with "ok" once done:
   set UNIT holding|input ADDRESS VALUE...   registers from ADDRESS (protocol address)
@@ -14,8 +15,10 @@ reads commands from standard input, one a line, and answers each with "ok" once 
                                             answer, "connect" for a connection taken and "raw"
                                             for bytes received
 Modes: "silent" takes connections and never answers; "garbage" answers every request with
-bytes that are no Modbus frame. Units 1, 2 and 17 exist, with registers 0 to 999 of each
-type; any other unit or address is answered with a Modbus exception.
+bytes that are no Modbus frame. The units of --units (1, 2 and 17 unless given) exist, with
+registers 0 to 999 of each type; any other unit or address is answered with a Modbus exception.
+A quiet unit takes its requests (they are seen) and never answers, as a controller lost from a
+serial line.
 """
 import argparse
 import asyncio
@@ -31,6 +34,7 @@ from pymodbus.transaction import ModbusRtuFramer, ModbusSocketFramer
 UNITS = (1, 2, 17)
 REGISTERS = 1000
 seen = []
+quiet = set()
 
 
 def logging_handler(base):
@@ -40,7 +44,8 @@ def logging_handler(base):
             if request.function_code in (3, 4):
                 entry += f":{request.address}:{request.count}"
             seen.append(entry)
-            super().execute(request, *addr)
+            if request.unit_id not in quiet:
+                super().execute(request, *addr)
     return Handler
 
 
@@ -50,7 +55,7 @@ def make_context():
             hr=ModbusSequentialDataBlock(0, [0] * REGISTERS),
             ir=ModbusSequentialDataBlock(0, [0] * REGISTERS),
             zero_mode=True)
-    return ModbusServerContext(slaves={u: unit() for u in UNITS}, single=False)
+    return ModbusServerContext(slaves={u: unit() for u in (*UNITS, *quiet)}, single=False)
 
 
 class Unanswering(asyncio.Protocol):
@@ -162,7 +167,12 @@ def main():
     place.add_argument("--tcp", type=int)
     place.add_argument("--rtu")
     parser.add_argument("--mode", choices=("normal", "silent", "garbage"), default="normal")
+    parser.add_argument("--units", default="1,2,17")
+    parser.add_argument("--quiet-units", default="")
     args = parser.parse_args()
+    global UNITS
+    UNITS = tuple(int(unit) for unit in args.units.split(","))
+    quiet.update(int(unit) for unit in args.quiet_units.split(",") if unit)
     logging.getLogger("pymodbus").setLevel(logging.CRITICAL + 1)
     asyncio.run(serve(args))
 

@@ -397,6 +397,174 @@ class Watch(With_Server):
         self.assertEqual(process.wait(timeout=LIMIT), 0)
 
 
+def sections(folder, controllers, before=""):
+    """A controller file of [Controller.NAME] sections: controllers maps each name to its keys."""
+    path = os.path.join(folder, "Controller.ini")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(before)
+        for name, keys in controllers.items():
+            file.write(f"[Controller.{name}]\n")
+            for key, value in keys.items():
+                file.write(f"{key}={value}\n")
+    return path
+
+
+class Several_Controllers(Folder):
+    """One file, several TCP controllers: each a server of its own, one of them gone."""
+
+    def setUp(self):
+        super().setUp()
+        self.servers = {}
+        for name in ("press", "Pump-2"):
+            self.servers[name] = Server("--tcp", "0")
+            self.addCleanup(self.servers[name].close)
+        self.servers["press"].set(1, "holding", 100, *words(5, 0))
+        self.servers["Pump-2"].set(1, "holding", 100, *words(2, 1))
+        # A port nothing listens on: taken from a server stopped at once.
+        gone = Server("--tcp", "0")
+        self.gone_port = gone.port
+        gone.command("drop")
+        gone.close()
+
+    def file(self, with_gone=True, **keys):
+        controllers = {name: {"Host": "127.0.0.1", "Port": server.port, "Alarm_Register": 100,
+                              "Alarm_E_Register": 102, **keys}
+                       for name, server in self.servers.items()}
+        if with_gone:
+            controllers["gone"] = {"Host": "127.0.0.1", "Port": self.gone_port,
+                                   "Alarm_Register": 100, "Alarm_E_Register": 102, **keys}
+        return sections(self.folder, controllers)
+
+    def test_read_once_a_block_each_and_the_lost_one_said(self):
+        path = self.file()
+        result = self.run_program("--controller", path)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout.split("\n\n"), [
+            "\n".join(["== press ==", "Alarm: " + bits(5), "Alarm E: " + ZEROS,
+                       "E001:      active", "E003:      active"]),
+            "\n".join(["== Pump-2 ==", "Alarm: " + bits(2), "Alarm E: " + bits(1),
+                       "E002:      active", "E033:      active"]) + "\n"])
+        self.assertRegex(result.stderr, r"^alarm_decode: gone: cannot read the controller at "
+                         rf"127\.0\.0\.1:{self.gone_port} \(unit 1\): .*Connection refused.*\n$")
+
+        result = self.run_program("--json", "--controller", path)
+        self.assertEqual(result.returncode, 2)
+        objects = [json.loads(line) for line in result.stdout.splitlines()]
+        self.assertEqual([(o["controller"], o["alarm"], o["alarm_e"]) for o in objects],
+                         [("press", 5, 0), ("Pump-2", 2, 1)])
+
+    def test_only_the_controllers_asked_for(self):
+        path = self.file()
+        cases = [
+            # One chosen prints as one controller always has: no header, no name.
+            (["--only", "PRESS"], 0, ["Alarm: " + bits(5), "Alarm E: " + ZEROS,
+                                      "E001:      active", "E003:      active"], ""),
+            (["--only=pump-2,press"], 0, ["== press ==", "Alarm: " + bits(5),
+                                          "Alarm E: " + ZEROS, "E001:      active",
+                                          "E003:      active", "", "== Pump-2 ==",
+                                          "Alarm: " + bits(2), "Alarm E: " + bits(1),
+                                          "E002:      active", "E033:      active"], ""),
+            (["--only", "gone"], 2, [], "alarm_decode: cannot read the controller at "),
+            (["--only", "press,boiler"], 1, [],
+             f"alarm_decode: --only: {path} names no controller \"boiler\" "
+             "(it names press, Pump-2, gone)\n"),
+        ]
+        for args, code, lines, message in cases:
+            with self.subTest(args=args):
+                result = self.run_program("--controller", path, *args)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertEqual(result.stdout.splitlines(), lines)
+                self.assertTrue(result.stderr.startswith(message), result.stderr)
+        result = self.run_program("--only", "press", "1", "2")
+        self.assertEqual(result.stderr.splitlines()[0],
+                         "alarm_decode: --only needs --controller FILE")
+
+    def test_a_file_at_fault_or_naming_nothing_sends_nothing(self):
+        path = sections(self.folder, {"press": {"Host": "127.0.0.1",
+                                                "Port": self.servers["press"].port,
+                                                "Alarm_Register": 100, "Alarm_E_Register": 102},
+                                      "PRESS": {"Host": "127.0.0.1", "Alarm_Register": 0,
+                                                "Alarm_E_Register": 2}})
+        for args in ([], ["--watch"]):
+            result = self.run_program("--controller", path, *args)
+            self.assertEqual((result.returncode, result.stdout), (1, ""))
+            self.assertIn("[Controller.PRESS] \"PRESS\" is the name of [Controller.press]",
+                          result.stderr)
+        nothing = sections(self.folder, {}, "; [Controller]\n; Host=192.168.0.10\n")
+        result = self.run_program("--controller", nothing, "--watch")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, f"alarm_decode: {nothing} configures no controller: give "
+                         "one a [Controller] section with Host= or Serial_Port= and its registers "
+                         "(see alarm_decode(1))\n")
+        self.assertEqual(self.servers["press"].requests(), [])
+
+    def test_watch_names_each_line_and_a_lost_one_holds_up_none(self):
+        for form in ("text", "json"):
+            with self.subTest(form=form):
+                self.servers["press"].set(1, "holding", 100, *words(5, 0))
+                self.servers["Pump-2"].set(1, "holding", 100, *words(2, 1))
+                extra = ["--json"] if form == "json" else []
+                path = self.file(Poll_Ms=100)
+                # And one that takes the connection and never answers, as long as it may.
+                mute = Server("--tcp", "0", "--mode", "silent")
+                self.addCleanup(mute.close)
+                with open(path, "a", encoding="utf-8") as file:
+                    file.write(f"[Controller.mute]\nHost=127.0.0.1\nPort={mute.port}\n"
+                               "Alarm_Register=0\nAlarm_E_Register=2\nTimeout_Ms=60000\n"
+                               "[Watch]\nHistory=history.sqlite\n")
+                process, lines = watch(self, [*PROGRAM, "--controller", path, "--watch",
+                                              "--words", *extra])
+
+                def parsed(line):
+                    if form == "json":
+                        event = json.loads(line)
+                        self.assertRegex(event.pop("time"), "^" + TIME + "$")
+                        return event
+                    self.assertRegex(line, "^" + TIME + " ")
+                    return line.split(" ", 1)[1]
+
+                told = set()
+
+                def all_told(line):
+                    for name in ("press", "Pump-2"):
+                        if f" {name} words " in line or (f'"controller":"{name}"' in line
+                                                         and '"alarm"' in line):
+                            told.add(name)
+                    if "unreachable" in line:
+                        told.add("gone")
+                    return told == {"press", "Pump-2", "gone"}
+
+                seen = [parsed(line) for line in lines.until(all_told, "from every controller")]
+                if form == "json":
+                    self.assertIn({"controller": "press", "flag": "E003", "state": "raised",
+                                   "meaning": ""}, seen)
+                    self.assertIn({"controller": "Pump-2", "alarm": 2, "alarm_e": 1}, seen)
+                    lost = [e for e in seen if e.get("state") == "unreachable"]
+                    self.assertEqual([e["controller"] for e in lost], ["gone"])
+                    self.assertTrue(all("controller" in e for e in seen))
+                else:
+                    self.assertIn("press E003 raised", seen)
+                    self.assertIn("Pump-2 E033 raised", seen)
+                    self.assertIn("Pump-2 words 2 1", seen)
+                    self.assertTrue(any(e.startswith("gone controller unreachable: ")
+                                        for e in seen), seen)
+                # While gone stays lost, a change of another is told at its next reads.
+                self.servers["Pump-2"].set(1, "holding", 100, *words(0, 1))
+                changed = parsed(lines.until(lambda line: "E002" in line, "clearing E002")[-1])
+                self.assertEqual(changed, {"controller": "Pump-2", "flag": "E002",
+                                           "state": "cleared", "meaning": ""}
+                                 if form == "json" else "Pump-2 E002 cleared")
+                self.assertFalse(any("mute" in line for line in lines.seen))
+                process.send_signal(signal.SIGINT)
+                self.assertEqual(process.wait(timeout=LIMIT), 0)
+                self.assertEqual(process.stderr.read(), "")
+                # The history names each controller; --events prints the names as the watch did.
+                result = self.run_program("--events", "--history", "history.sqlite")
+                self.assertIn("Pump-2 E002 cleared", result.stdout)
+                self.assertRegex(result.stdout, r"gone controller unreachable: ")
+                os.remove(os.path.join(self.folder, "history.sqlite"))
+
+
 @unittest.skipIf(UNDER_WINE, "serial lines are Linux's here: Wine's COM ports are not set up")
 @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
 class Serial_Line(Folder):
@@ -435,6 +603,46 @@ class Serial_Line(Folder):
         process.send_signal(signal.SIGINT)
         self.assertEqual(process.wait(timeout=LIMIT), 0)
         self.assertEqual({request[0] for request in self.server.requests()}, {4})
+
+    def test_several_units_take_turns_on_the_line(self):
+        # Unit 5 is on the line and lost: it takes requests and never answers.
+        self.server.close()
+        self.server = Server("--rtu", self.server_end, "--quiet-units", "5")
+        self.addCleanup(self.server.close)
+        for unit, alarm in ((1, 1), (2, 2), (17, 4)):
+            self.server.set(unit, "holding", 0, *words(alarm, 0))
+        controllers = {name: {"Serial_Port": self.our_end, "Parity": "none", "Unit": unit,
+                              "Alarm_Register": 0, "Alarm_E_Register": 2, "Poll_Ms": 100,
+                              "Timeout_Ms": 300}
+                       for name, unit in (("a", 1), ("lost", 5), ("b", 2), ("c", 17))}
+        path = sections(self.folder, controllers)
+        result = self.run_program("--controller", path)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual([line for line in result.stdout.splitlines() if "active" in line or
+                          line.startswith("==")],
+                         ["== a ==", "E001:      active", "== b ==", "E002:      active",
+                          "== c ==", "E003:      active"])
+        self.assertEqual(result.stderr, "alarm_decode: lost: cannot read the controller at "
+                         f"{self.our_end} (unit 5): no answer within 300 ms\n")
+
+        process, lines = watch(self, [*PROGRAM, "--controller", path, "--watch"])
+        first = {"a E001 raised", "b E002 raised", "c E003 raised",
+                 "lost controller unreachable: no answer within 300 ms"}
+        told = set()
+
+        def all_told(line):
+            told.add(line.split(" ", 1)[1])
+            return first <= told
+        lines.until(all_told, "from every unit")
+        self.server.set(2, "holding", 0, *words(6, 0))
+        lines.until(lambda line: "b E003 raised" in line, "raising E003 of unit 2")
+        self.server.set(17, "holding", 0, *words(0, 0))
+        lines.until(lambda line: "c E003 cleared" in line, "clearing E003 of unit 17")
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+        requests = self.server.requests()
+        self.assertEqual({request[0] for request in requests}, {3})
+        self.assertEqual({request[1] for request in requests}, {1, 2, 5, 17})
 
     def test_a_port_that_does_not_exist(self):
         path = controller_file(self.folder, Serial_Port=self.our_end + "_none", Parity="none",

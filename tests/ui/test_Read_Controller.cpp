@@ -2,6 +2,7 @@
 #include "Modbus_Server.h"
 #include "Ui_Test_Support.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -133,6 +134,79 @@ TEST_F(Read_Controller, TheWindowAnswersWhileASilentControllerHoldsTheRead) {
                   .arg(Server->Port()));
     EXPECT_EQ(Edit("E_Code_low32")->text(), "42");
     EXPECT_EQ(Server->Requests(), (QStringList{"connect", "raw"}));
+}
+
+// Opens File, then the submenu and its item by their access letters, as a user does.
+void Choose(App_Fixture& Site, Qt::Key Submenu, Qt::Key Item) {
+    Site.Show();
+    QTest::keyClick(&Site.Form(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* File = QApplication::activePopupWidget();
+    QTest::keyClick(File, Submenu);
+    ASSERT_TRUE(QTest::qWaitFor([File] {
+        return QApplication::activePopupWidget() != nullptr &&
+               QApplication::activePopupWidget() != File;
+    }));
+    QTest::keyClick(QApplication::activePopupWidget(), Item);
+}
+
+TEST(Several_Controllers, EachOfferedByNameReadAndWatchedAlone) {
+    Modbus_Server Press;
+    Modbus_Server Pump;
+    Press.Command("set 1 holding 100 0 5 0 0");
+    Pump.Command("set 1 holding 100 0 2 0 1");
+    const auto Section = [](const char* Name, int Port) {
+        return std::string("[Controller.") + Name +
+               "]\nHost=127.0.0.1\nPort=" + std::to_string(Port) +
+               "\nAlarm_Register=100\nAlarm_E_Register=102\nPoll_Ms=100\n";
+    };
+    App_Fixture Site([&](const Temp_Dir& Dir) {
+        Dir.Write("Controller.ini", Section("press", Press.Port()) + Section("pump", Pump.Port()) +
+                                        "[Watch]\nHistory=history.sqlite\n");
+    });
+    Site.Show();
+    // Submenus without shortcuts: a key would not say which controller.
+    EXPECT_EQ(File_Items(Site.Form()),
+              (QStringList{"&Read from Controller ", "&Watch Controller ", "&Exit "}));
+    QStringList Names;
+    for (QAction* Item : Site.Find<QMenu>("Watch_Controller_Menu")->actions())
+        Names.append(Item->text());
+    EXPECT_EQ(Names, (QStringList{"&press", "p&ump"}));
+    QLabel* Watch_State = Site.Find<QLabel>("Watch_State");
+    QLabel* Controller_State = Site.Find<QLabel>("Controller_State");
+
+    Choose(Site, Qt::Key_R, Qt::Key_U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Site.Edit("E_Code_low32")->text() == "2"; }, 30000));
+    EXPECT_EQ(Site.Edit("E_Code_high32")->text(), "1");
+    EXPECT_TRUE(Controller_State->text().startsWith("Read from pump at "))
+        << Controller_State->text().toStdString();
+    Choose(Site, Qt::Key_R, Qt::Key_P);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Site.Edit("E_Code_low32")->text() == "5"; }, 30000));
+    EXPECT_TRUE(Controller_State->text().startsWith("Read from press at "));
+    // Each read asked its own controller only.
+    EXPECT_EQ(Press.Requests(), QStringList{"3:1:100:4"});
+    EXPECT_EQ(Pump.Requests(), QStringList{"3:1:100:4"});
+
+    // Watching one, then the other: checking a name ends the watch of the one before.
+    Choose(Site, Qt::Key_W, Qt::Key_U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Site.Edit("E_Code_low32")->text() == "2"; }, 30000));
+    EXPECT_TRUE(Watch_State->text().startsWith("Watching pump since "))
+        << Watch_State->text().toStdString();
+    Choose(Site, Qt::Key_W, Qt::Key_P);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Site.Edit("E_Code_low32")->text() == "5"; }, 30000));
+    EXPECT_TRUE(Watch_State->text().startsWith("Watching press since "))
+        << Watch_State->text().toStdString();
+    const QList<QAction*> Items = Site.Find<QMenu>("Watch_Controller_Menu")->actions();
+    EXPECT_TRUE(Items[0]->isChecked());
+    EXPECT_FALSE(Items[1]->isChecked());
+    // The watch follows the press.
+    Press.Command("set 1 holding 100 0 7 0 0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Site.Edit("E_Code_low32")->text() == "7"; }, 30000));
+
+    Choose(Site, Qt::Key_W, Qt::Key_P);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Watch_State->text() == "Not watching"; }, 30000));
+    EXPECT_FALSE(Items[0]->isChecked());
+    EXPECT_FALSE(Site.Edit("E_Code_low32")->isReadOnly());
 }
 
 } // namespace

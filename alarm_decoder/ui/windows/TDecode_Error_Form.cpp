@@ -17,7 +17,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
+#include <QSignalBlocker>
+
+#include <utility>
 
 namespace {
 constexpr Form_Design Design{96, 13};
@@ -64,15 +68,38 @@ void TDecode_Error_Form::Attach(TAboutBox& About_Box, THelp_Form& Help_Form,
     Start_Dir_ = Start_Dir;
 }
 
-void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller) {
+namespace {
+// A submenu of File, above Exit, with an item per name.
+QMenu* Names_Menu(QMenu& File, QAction& Before, const QString& Title, const char* Name,
+                  const QStringList& Names, QWidget* Parent) {
+    auto* Menu = new QMenu(Title, Parent);
+    Menu->setObjectName(QString::fromLatin1(Name) + QStringLiteral("_Menu"));
+    Menu->menuAction()->setObjectName(QString::fromLatin1(Name));
+    for (const QString& Controller : Names)
+        Menu->addAction(Controller)->setData(Controller);
+    File.insertMenu(&Before, Menu);
+    return Menu;
+}
+} // namespace
+
+void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller,
+                                           const QStringList& Names) {
     Controller_ = &Controller;
-    Read_Controller_ = new QAction(QStringLiteral("Read from Controller"), this);
-    Read_Controller_->setObjectName(QStringLiteral("Read_Controller"));
-    Read_Controller_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    Ui_->File1->insertAction(Ui_->Exit1, Read_Controller_);
+    if (Names.size() > 1) {
+        QMenu* Menu = Names_Menu(*Ui_->File1, *Ui_->Exit1, QStringLiteral("Read from Controller"),
+                                 "Read_Controller", Names, this);
+        Read_Controller_ = Menu->menuAction();
+        connect(Menu, &QMenu::triggered, this,
+                [this](QAction* Item) { Read_Controller_Click(Item->data().toString()); });
+    } else {
+        Read_Controller_ = new QAction(QStringLiteral("Read from Controller"), this);
+        Read_Controller_->setObjectName(QStringLiteral("Read_Controller"));
+        Read_Controller_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+        Ui_->File1->insertAction(Ui_->Exit1, Read_Controller_);
+        connect(Read_Controller_, &QAction::triggered, this,
+                [this] { Read_Controller_Click(QString()); });
+    }
     Assign_Access_Letters(*Ui_->MainMenu1);
-    connect(Read_Controller_, &QAction::triggered, this,
-            &TDecode_Error_Form::Read_Controller_Click);
     connect(&Controller, &Controller_Read_Request::Words_Read, this,
             &TDecode_Error_Form::Show_Controller_Words);
     connect(&Controller, &Controller_Read_Request::Failed, this,
@@ -180,15 +207,20 @@ void TDecode_Error_Form::Exit_Click() {
     Frame_.Guard(this, [this] { close(); });
 }
 
-void TDecode_Error_Form::Read_Controller_Click() {
-    Frame_.Guard(this, [this] {
+void TDecode_Error_Form::Read_Controller_Click(const QString& Name) {
+    Frame_.Guard(this, [this, &Name] {
         // The watch keeps the fields current; a read beside it would only repeat it.
-        if (Controller_ != nullptr && !Watching_)
-            Controller_->Start();
+        if (Controller_ != nullptr && !Watching_ && !Controller_->Pending()) {
+            Read_Name_ = Name;
+            Controller_->Start(Name);
+        }
     });
 }
 
 void TDecode_Error_Form::Show_Controller_Words(Alarm_Words Words) {
+    // Which of several controllers the fields show.
+    if (!Watching_ && !Read_Name_.isEmpty() && Watch_Bar_ != nullptr)
+        Watch_Bar_->Show_Read(Read_Name_);
     // As if typed: the fields show what was read, and the usual request decodes it.
     Ui_->E_Code_low32->setText(QString::number(Words.Alarm));
     Ui_->E_Code_high32->setText(QString::number(Words.Alarm_E));
@@ -255,21 +287,32 @@ bool TDecode_Error_Form::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TDecode_Error_Form::closeEvent(QCloseEvent* Event) {
     // The watch ends with the window.
-    if (Watch_Controller_ != nullptr)
-        Watch_Controller_->setChecked(false);
+    if (Watched_Item_ != nullptr)
+        Watched_Item_->setChecked(false);
     QMainWindow::closeEvent(Event);
 }
 
-void TDecode_Error_Form::Attach_Watch(Controller_Watch& Watch) {
+void TDecode_Error_Form::Attach_Watch(Controller_Watch& Watch, const QStringList& Names) {
     Watch_ = &Watch;
-    Watch_Controller_ = new QAction(QStringLiteral("Watch Controller"), this);
-    Watch_Controller_->setObjectName(QStringLiteral("Watch_Controller"));
-    Watch_Controller_->setCheckable(true);
-    // Beside Read's Ctrl+R; no standard key of Windows, KDE or GNOME.
-    Watch_Controller_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    Ui_->File1->insertAction(Ui_->Exit1, Watch_Controller_);
+    QList<QAction*> Items;
+    if (Names.size() > 1) {
+        QMenu* Menu = Names_Menu(*Ui_->File1, *Ui_->Exit1, QStringLiteral("Watch Controller"),
+                                 "Watch_Controller", Names, this);
+        Watch_Controller_ = Menu->menuAction();
+        Items = Menu->actions();
+    } else {
+        Watch_Controller_ = new QAction(QStringLiteral("Watch Controller"), this);
+        Watch_Controller_->setObjectName(QStringLiteral("Watch_Controller"));
+        // Beside Read's Ctrl+R; no standard key of Windows, KDE or GNOME.
+        Watch_Controller_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+        Ui_->File1->insertAction(Ui_->Exit1, Watch_Controller_);
+        Items = {Watch_Controller_};
+    }
     Assign_Access_Letters(*Ui_->MainMenu1);
-    connect(Watch_Controller_, &QAction::toggled, this, &TDecode_Error_Form::Watch_Toggled);
+    for (QAction* Item : Items) {
+        Item->setCheckable(true);
+        connect(Item, &QAction::toggled, this, [this, Item](bool On) { Watch_Toggled(*Item, On); });
+    }
 
     Watch_Bar_ = new Watch_Status_Bar(this);
     setStatusBar(Watch_Bar_);
@@ -287,19 +330,29 @@ void TDecode_Error_Form::Attach_Watch(Controller_Watch& Watch) {
     connect(&Watch, &Controller_Watch::Ended, this, &TDecode_Error_Form::Watch_Ended);
 }
 
-void TDecode_Error_Form::Watch_Toggled(bool On) {
-    Frame_.Guard(this, [this, On] {
+void TDecode_Error_Form::Watch_Toggled(QAction& Item, bool On) {
+    Frame_.Guard(this, [this, &Item, On] {
         if (On) {
-            Watch_->Start();
+            // Another controller's watch ends first: one watch at a time.
+            if (QAction* Before = std::exchange(Watched_Item_, &Item)) {
+                const QSignalBlocker Quiet(Before);
+                Before->setChecked(false);
+                Watch_->Stop();
+                Leave_Watch();
+            }
+            Watch_->Start(Item.data().toString());
             return;
         }
+        if (Watched_Item_ != &Item)
+            return;
+        Watched_Item_ = nullptr;
         Watch_->Stop();
         Leave_Watch();
     });
 }
 
-void TDecode_Error_Form::Watch_Started(const QDateTime& Since) {
-    Frame_.Guard(this, [this, &Since] {
+void TDecode_Error_Form::Watch_Started(const QDateTime& Since, const QString& Controller) {
+    Frame_.Guard(this, [this, &Since, &Controller] {
         Watching_ = true;
         Tally_.Clear();
         // The fields show what the controller holds, not what is typed.
@@ -308,7 +361,7 @@ void TDecode_Error_Form::Watch_Started(const QDateTime& Since) {
         Ui_->Button1->setEnabled(false);
         if (Read_Controller_ != nullptr)
             Read_Controller_->setEnabled(false);
-        Watch_Bar_->Show_Watching(Since);
+        Watch_Bar_->Show_Watching(Since, Controller);
     });
 }
 
@@ -329,7 +382,8 @@ void TDecode_Error_Form::Watch_Flag_Changed(int Flag, bool Raised, const QString
 
 void TDecode_Error_Form::Watch_Ended(const QString& Message) {
     // Unchecking leaves the watch as the user would; then the reason, as Read tells it.
-    Watch_Controller_->setChecked(false);
+    if (Watched_Item_ != nullptr)
+        Watched_Item_->setChecked(false);
     Leave_Watch();
     Frame_.Show_Error(this, Message);
 }

@@ -36,10 +36,12 @@ public:
     // The About box and the help window are created after this window, which owns them.
     void Attach(TAboutBox& About_Box, THelp_Form& Help_Form, const QString& Start_Dir);
     // Each item a site's setup adds to File goes above Exit, in the order attached.
-    // Where the site has a controller file, File offers to read the words from the controller.
-    void Attach_Controller(Controller_Read_Request& Controller);
-    // And to watch it: a checkable item, and a status bar below the fixed client area.
-    void Attach_Watch(Controller_Watch& Watch);
+    // Where the site has a controller file, File offers to read the words from the controller;
+    // where the file names several (Names), a submenu of them.
+    void Attach_Controller(Controller_Read_Request& Controller, const QStringList& Names = {});
+    // And to watch it: a checkable item (a submenu of the names, one checked at most), and a
+    // status bar below the fixed client area that says which one the window shows.
+    void Attach_Watch(Controller_Watch& Watch, const QStringList& Names = {});
     // With it, File offers the Alarm History window, above Exit.
     void Attach_History(History_Window_Opener& History);
 
@@ -57,7 +59,7 @@ public:
 private:
     void Button_Click();
     void Exit_Click();
-    void Read_Controller_Click();
+    void Read_Controller_Click(const QString& Name);
     void Show_Controller_Words(Alarm_Words Words);
     void Help_Click();
     void About_Click();
@@ -67,8 +69,8 @@ private:
     void Copy_Active_Flags(int Word_Index);
     QListWidget* Flag_List(int Word_Index) const;
 
-    void Watch_Toggled(bool On);
-    void Watch_Started(const QDateTime& Since);
+    void Watch_Toggled(QAction& Item, bool On);
+    void Watch_Started(const QDateTime& Since, const QString& Controller);
     void Watch_Words(Alarm_Words Words);
     void Watch_Flag_Changed(int Flag, bool Raised, const QString& Time);
     void Watch_Ended(const QString& Message);
@@ -89,7 +91,9 @@ private:
     QString Start_Dir_;
     // Only while a site has a controller file.
     Controller_Watch* Watch_ = nullptr;
-    QAction* Watch_Controller_ = nullptr;
+    QAction* Watch_Controller_ = nullptr; // the item, or the submenu's
+    QAction* Watched_Item_ = nullptr;     // the item checked
+    QString Read_Name_;                   // the controller of the read asked for
     Watch_Status_Bar* Watch_Bar_ = nullptr;
     bool Watching_ = false;
     Watch_Tally Tally_;

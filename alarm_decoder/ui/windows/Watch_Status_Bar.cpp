@@ -34,9 +34,10 @@ Watch_Status_Bar::Watch_Status_Bar(QWidget* Parent)
     Show_Not_Watching();
 }
 
-void Watch_Status_Bar::Show_Watching(const QDateTime& Since) {
-    Watch_->setText(QStringLiteral("Watching since ") +
-                    Since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+void Watch_Status_Bar::Show_Watching(const QDateTime& Since, const QString& Controller) {
+    Watch_->setText(
+        QStringLiteral("Watching ") + (Controller.isEmpty() ? QString() : Controller + u' ') +
+        QStringLiteral("since ") + Since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     Set_Controller_Text(QStringLiteral("Reading the controller"), QString(), false);
     Show_Warning(QString());
 }
@@ -45,6 +46,13 @@ void Watch_Status_Bar::Show_Not_Watching() {
     Watch_->setText(QStringLiteral("Not watching"));
     Set_Controller_Text(QString(), QString(), false);
     Show_Warning(QString());
+}
+
+void Watch_Status_Bar::Show_Read(const QString& Controller) {
+    Set_Controller_Text(
+        QStringLiteral("Read from %1 at %2")
+            .arg(Controller, QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))),
+        QString(), false);
 }
 
 void Watch_Status_Bar::Show_Answering() {

@@ -15,7 +15,10 @@ class Watch_Status_Bar : public QStatusBar {
 public:
     explicit Watch_Status_Bar(QWidget* Parent);
 
-    void Show_Watching(const QDateTime& Since);
+    // Controller: the one of several the window watches; "" where the file names one.
+    void Show_Watching(const QDateTime& Since, const QString& Controller = {});
+    // The fields show what was read from Controller, one of several, now.
+    void Show_Read(const QString& Controller);
     void Show_Not_Watching();
     void Show_Answering();
     void Show_Unreachable(const QString& Reason);
