@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """What alarm_decode --watch costs over a long run: processor time and resident memory while it
-reads a pymodbus server on loopback every 100 ms, a flag changing every few seconds.
+reads a pymodbus server on loopback every 100 ms, a flag changing every few seconds, keeping
+its alarm history (in a folder of its own, not the user's).
 Usage: watch_load.py ALARM_DECODE [SECONDS]   (default 600)"""
 import os
 import signal
@@ -39,7 +40,8 @@ def main():
                            Alarm_E_Register=102, Poll_Ms=100)
     server.set(1, "holding", 100, *words(1, 0))
     watch = subprocess.Popen([program, "--controller", path, "--watch"], cwd=folder,
-                             stdout=subprocess.PIPE, text=True)
+                             stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ, XDG_DATA_HOME=folder))
     lines = Lines(watch)
     lines.until(lambda line: "E001 raised" in line, "raising E001")
     # Settled: the first reads, the help file looked for, the loop's own allocations.

@@ -343,7 +343,8 @@ class Watch(With_Server):
         self.server.set(1, "holding", 100, *words(5, 0))
         for form in ("text", "json"):
             with self.subTest(form=form):
-                process, lines = self.start_watch("--words", *(["--json"] if form == "json" else []))
+                extra = ["--json"] if form == "json" else []
+                process, lines = self.start_watch("--words", *extra)
 
                 def parsed(line):
                     if form == "json":

@@ -75,7 +75,7 @@ check_conffiles() {
 
 check_depends() {
     depends=$(dpkg-deb -f "$deb" Depends)
-    for wanted in libqt6widgets6 libqt6printsupport6 libqt6serialbus6 \
+    for wanted in libqt6widgets6 libqt6printsupport6 libqt6serialbus6 libsqlite3-0 \
         qt6-qpa-plugins fonts-dejavu-extra \
         fonts-liberation2; do
         grep -q "\b$wanted\b" <<<"$depends" || fail "Depends lacks $wanted: $depends"
@@ -171,6 +171,7 @@ check_copyright() {
         grep -qx "License: $license" "$copyright" || fail "no License: $license"
     done
     grep -q 'LGPL-3.0' "$copyright" || fail "the copyright file does not name Qt's LGPL-3.0"
+    grep -q 'SQLite (libsqlite3)' "$copyright" || fail "the copyright file does not name SQLite"
     zcat "$root/usr/share/doc/alarm-decoder/changelog.gz" | head -n 1 |
         grep -q "^alarm-decoder ($(dpkg-deb -f "$deb" Version)) " ||
         fail "the changelog's newest entry is not this version"
