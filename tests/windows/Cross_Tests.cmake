@@ -103,9 +103,11 @@ if(ALARM_DECODER_BUILD_UI)
     # their writer against a small build's kept sources, changed so that a part would go out
     # without its notice.
     include(${PROJECT_SOURCE_DIR}/packaging/windows/Sqlite_Provenance.cmake)
+    include(${PROJECT_SOURCE_DIR}/packaging/windows/Mosquitto_Provenance.cmake)
     add_test(NAME windows_notices
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/packaged_notices.py ${CMAKE_BINARY_DIR}
-                ${QT6_INSTALL_PREFIX}/share/provenance ${ALARM_SQLITE_PROVENANCE})
+                ${QT6_INSTALL_PREFIX}/share/provenance ${ALARM_SQLITE_PROVENANCE}
+                ${ALARM_MOSQUITTO_PROVENANCE})
     add_test(NAME windows_notices_fixture COMMAND ${CMAKE_CURRENT_LIST_DIR}/notices.sh)
 
     # The same program with Windows' display scale at 150 %: it switches the prefix's
