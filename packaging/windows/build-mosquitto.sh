@@ -19,10 +19,17 @@ cache=${ALARM_WINDOWS_CACHE:-/var/cache/alarm-decoder}
 
 triple=x86_64-w64-mingw32
 compiler=$triple-gcc-posix
-# OpenSSL 3.0 has no switch for its programs and manuals: only its libraries are made.
+# TLS 1.2 and 1.3 with today's ciphers and certificates, and what libmosquitto calls (OCSP,
+# PSK, its password prompt): not the algorithms and formats no broker's TLS uses (CMS,
+# time-stamps, certificate transparency, CMP, SM2/3/4, legacy ciphers and digests), which
+# also keeps the build short. OpenSSL 3.0 has no switch for its programs and manuals: only
+# its two libraries are made.
 openssl_options=(
     mingw64 no-shared no-tests no-module no-dso no-engine no-legacy no-deprecated no-comp
-    no-srp no-dtls no-sctp no-srtp no-ssl3 no-weak-ssl-ciphers
+    no-srp no-dtls no-sctp no-srtp no-ssl3 no-weak-ssl-ciphers no-ssl-trace no-nextprotoneg
+    no-cms no-ts no-ct no-cmp no-rfc3779 no-ec2m no-sm2 no-sm3 no-sm4 no-aria no-bf no-camellia
+    no-cast no-idea no-md4 no-mdc2 no-rc2 no-rc4 no-rc5 no-seed no-whirlpool no-ocb no-siv
+    no-siphash no-scrypt
 )
 # Where OpenSSL looks for its configuration (openssl.cnf), engines and modules on Windows: where
 # only administrators write, as OpenSSL's own Windows builds have it. Given to make: Configure,
@@ -128,12 +135,17 @@ provenance() { # package, source folder, name, upstream, licence, how built, opt
 started=$SECONDS
 if [ ! -f "$prefix/.openssl-complete" ]; then
     source_dir=$(unpacked openssl "$openssl_version")
-    # Only the libraries and their headers: no programs, manuals or tests are made.
+    # The two libraries and their headers, installed by hand: make's install rules would build
+    # the programs' helper library too.
     (cd "$source_dir" &&
         nice -n 15 ./Configure "${openssl_options[@]}" --prefix="$prefix" --libdir=lib \
             CC="$compiler" AR=$triple-ar RANLIB=$triple-ranlib RC=$triple-windres &&
-        nice -n 15 make -j"$(nproc)" "${openssl_dirs[@]}" build_libs &&
-        make "${openssl_dirs[@]}" install_dev) >"$log" 2>&1 || failed
+        nice -n 15 make "${openssl_dirs[@]}" build_generated &&
+        nice -n 15 make -j"$(nproc)" "${openssl_dirs[@]}" libcrypto.a libssl.a) >"$log" 2>&1 ||
+        failed
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp -r "$source_dir/include/openssl" "$prefix/include/"
+    cp "$source_dir/libcrypto.a" "$source_dir/libssl.a" "$prefix/lib/"
     provenance openssl "$source_dir" OpenSSL "$(cd "$source_dir" && . ./VERSION.dat &&
         echo "$MAJOR.$MINOR.$PATCH")" Apache-2.0 "its Configure and make given" \
         "${openssl_options[*]} ${openssl_dirs[*]}" LICENSE.txt
