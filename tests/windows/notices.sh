@@ -5,8 +5,8 @@
 # texts, Qt's licences, the source packages with the patch. Then the same sources changed so
 # that a compiled component would go out without its notice: each stops the writing, naming
 # it. The same for the libraries linked in beside Qt (notices_library_fixture: SQLite as
-# build-sqlite.sh keeps it, OpenSSL and libmosquitto as build-mosquitto.sh keeps them). One line per check, then "windows_notices_fixture: N passed, M
-# failed".
+# build-sqlite.sh keeps it, OpenSSL and libmosquitto as build-mosquitto.sh keeps them). One
+# line per check, then "windows_notices_fixture: N passed, M failed".
 # Usage: notices.sh
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
