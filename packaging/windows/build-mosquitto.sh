@@ -36,7 +36,8 @@ openssl_options=(
 # running on Linux, takes a Windows path for a relative one. The libraries read no certificates
 # from there (CA_File names them), and this build loads no engines or modules.
 ssl_dir="C:/Program Files/Common Files/SSL"
-openssl_dirs=(OPENSSLDIR="$ssl_dir" ENGINESDIR="$ssl_dir/engines-3" MODULESDIR="$ssl_dir/ossl-modules")
+openssl_dirs=(OPENSSLDIR="$ssl_dir" ENGINESDIR="$ssl_dir/engines-3"
+    MODULESDIR="$ssl_dir/ossl-modules")
 mosquitto_options=(
     -DCMAKE_BUILD_TYPE=Release -DWITH_STATIC_LIBRARIES=ON -DWITH_TLS=ON -DWITH_TLS_PSK=ON
     -DWITH_EC=ON -DWITH_THREADING=OFF -DWITH_SRV=OFF -DWITH_CJSON=OFF -DWITH_WEBSOCKETS=OFF
@@ -45,7 +46,9 @@ mosquitto_options=(
 )
 
 # The version apt installs now: what a fresh machine's Linux build links.
-candidate() { apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v none || true; }
+candidate() {
+    apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v none || true
+}
 openssl_version=$(candidate libssl-dev)
 mosquitto_version=$(candidate libmosquitto-dev)
 key=$( (echo "$openssl_version" "$mosquitto_version"; printf '%s\n' "${openssl_options[@]}" \
@@ -69,7 +72,8 @@ fi
 mkdir -p "$cache"
 exec 9>"$cache/build-mosquitto.lock"
 if ! flock -n 9; then
-    echo "build-mosquitto.sh: another build of libmosquitto for Windows is running; waiting for it." >&2
+    echo "build-mosquitto.sh: another build of libmosquitto for Windows is running;" \
+        "waiting for it." >&2
     flock 9
     if built; then
         echo "$prefix"
