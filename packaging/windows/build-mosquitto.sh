@@ -160,11 +160,11 @@ fi
 started=$SECONDS
 source_dir=$(unpacked mosquitto "$mosquitto_version")
 # The library's target alone, installed by hand: its install rules would want the shared one.
+# FindOpenSSL reads a MinGW build's libraries from LIB_EAY and SSL_EAY.
 (cd "$work" && nice -n 15 cmake -S "$source_dir" -B "$work/mosquitto-build" \
     -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" "${mosquitto_options[@]}" \
-    -DOPENSSL_ROOT_DIR="$prefix" -DOPENSSL_INCLUDE_DIR="$prefix/include" \
-    -DOPENSSL_CRYPTO_LIBRARY="$prefix/lib/libcrypto.a" \
-    -DOPENSSL_SSL_LIBRARY="$prefix/lib/libssl.a" &&
+    -DOPENSSL_USE_STATIC_LIBS=ON -DOPENSSL_INCLUDE_DIR="$prefix/include" \
+    -DLIB_EAY="$prefix/lib/libcrypto.a" -DSSL_EAY="$prefix/lib/libssl.a" &&
     nice -n 15 cmake --build "$work/mosquitto-build" --target libmosquitto_static \
         -j"$(nproc)") >"$log" 2>&1 || failed
 cp "$work/mosquitto-build/lib/libmosquitto_static.a" "$prefix/lib/libmosquitto.a"
