@@ -1,17 +1,26 @@
 # Sourced by the builds of Windows libraries from Debian's sources (build-qt.sh,
-# build-sqlite.sh), as root.
+# build-sqlite.sh, build-mosquitto.sh), as root.
 
-# Debian's source index, for "apt-get source".
+# Debian's source index, for "apt-get source": the security archive too, whose fixes are in
+# what Debian installs now (OpenSSL's). Written again where an older one lacks it.
 debian_sources() {
-    local list=/etc/apt/sources.list.d/alarm-decoder-src.sources
-    [ ! -f "$list" ] || return 0
-    cat >"$list" <<'SOURCES'
+    local list=/etc/apt/sources.list.d/alarm-decoder-src.sources text
+    text=$(cat <<'SOURCES'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
+)
+    [ "$(cat "$list" 2>/dev/null)" != "$text" ] || return 0
+    echo "$text" >"$list"
     apt-get update -q
 }
 
@@ -25,6 +34,8 @@ fetch_source() { # package, version, work dir
     local line url file hash
     apt-get source --print-uris -q "$1=$2" | grep "orig.tar" | while read -r line; do
         read -r url file _ hash <<<"$line"
+        # Its signature, where upstream signs: the checksum below vouches for the tarball.
+        [[ $file != *.asc ]] || continue
         url=${url//\'/}
         curl -fsS --retry 3 -o "$3/$file" "$url" 2>/dev/null ||
             curl -fsS --retry 3 -o "$3/$file" \

@@ -11,10 +11,10 @@ attribution file's folder. Compiled code in a 3rdparty folder that no compiled-i
 covers, and a compiled-in component whose licence text is missing, stop the build: no component
 goes out without its notice.
 
-A library linked in beside Qt (SQLite) comes with what its build kept (build-sqlite.sh): its
-licence files and source.txt, naming it, its Debian source package and version, its licence,
-those files and the options it was compiled with. A file it names that is missing stops the
-build too.
+A library linked in beside Qt (SQLite; libmosquitto and OpenSSL) comes with what its build kept
+(build-sqlite.sh, build-mosquitto.sh): its licence files and source.txt, naming it, its Debian
+source package and version, its licence, those files, the options it was built with and how
+its build used them. A file it names that is missing stops the build too.
 
 Usage: notices.py --provenance DIR --out DIR [--library LIB]... [--compiler CXX]
                   [--source-home URL] EXE...
@@ -165,6 +165,9 @@ class Library:
             raise Failure(f"{source}: no {', '.join(missing)}")
         for name in self.FIELDS:
             setattr(self, name, fields[name])
+        # How its build used the options; SQLite's build-sqlite.sh says nothing, being first.
+        self.build = fields.get("build") or ("its own build tools made the single-file source, "
+                                             "compiled with")
         self.note = Package.read_note(folder)
 
     def licence_text(self):
@@ -304,8 +307,8 @@ def write_libraries(libraries, out):
         if library.note:
             line += f", its upstream tarball only ({library.note})"
         sources.append(paragraph(
-            f"{line}; its own build tools made the single-file source, compiled with: "
-            f"{library.options}. Debian's archive of every version keeps it at"))
+            f"{line}; {library.build}: {library.options}. Debian's archive of every version "
+            "keeps it at"))
         sources.append(f"  https://snapshot.debian.org/package/{library.package}/"
                        f"{library.version}/\n")
     return lines, sources

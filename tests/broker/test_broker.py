@@ -2,9 +2,12 @@
 """alarm_decode --watch publishing to an MQTT broker: Debian's mosquitto broker started here on
 loopback ports of its own (a password file made with mosquitto_passwd, TLS listeners with
 certificates made here with openssl), mosquitto_sub as the independent client, and pymodbus
-(tests/controller/modbus_server.py) as the controller.
-Ends with "broker: N passed, M failed".
+(tests/controller/modbus_server.py) as the controller. Given alarm_decode.exe, runs it under Wine
+(WINEPREFIX set up by script/windows-test): Windows has no SIGTERM, so a clean stop there is
+Ctrl+C (SIGINT under Wine).
+Ends with "alarm_broker: N passed, M failed", as its ctest entry is named.
 Usage: test_broker.py ALARM_DECODE [unittest options]"""
+import contextlib
 import json
 import os
 import queue
@@ -22,6 +25,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from modbus_peer import Server, words  # noqa: E402
 
 PROGRAM = None
+# The command that runs it, and whether that is Wine (known before the tests are).
+COMMAND = []
+UNDER_WINE = __name__ == "__main__" and sys.argv[1:2] != [] and sys.argv[1].endswith(".exe")
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows", "wine_run.sh")
+# How a clean stop is asked for: Ctrl+C on Windows.
+STOP = signal.SIGINT if UNDER_WINE else signal.SIGTERM
 # Bounds only: nothing waits this long unless something is wrong. Past the longest backoff
 # between two attempts to reach the broker (30 s).
 LIMIT = 45
@@ -191,6 +200,16 @@ class Subscriber:
                     raise
 
 
+def signal_watch(process, number):
+    """Under Wine, to the program and wine_run.sh's timeout around it (one process group):
+    timeout passes on neither SIGKILL nor SIGSTOP."""
+    if UNDER_WINE and number in (signal.SIGKILL, signal.SIGSTOP):
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, number)
+    else:
+        process.send_signal(number)
+
+
 def events_of(messages):
     return [json.loads(payload) for _, topic, payload in messages if topic == EVENTS]
 
@@ -242,12 +261,13 @@ class Watching(unittest.TestCase):
 
     def start_watch(self, settings, *extra):
         process = subprocess.Popen(
-            [PROGRAM, "--controller", settings, "--watch", "--json", "--no-history", *extra],
-            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            [*COMMAND, "--controller", settings, "--watch", "--json", "--no-history", *extra],
+            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            start_new_session=UNDER_WINE)
 
         def end():
             if process.poll() is None:
-                process.kill()
+                signal_watch(process, signal.SIGKILL)
             process.wait()
             process.stdout.close()
             process.stderr.close()
@@ -259,7 +279,7 @@ class Watching(unittest.TestCase):
         return lines.until(lambda line: what in line, f"a line with {what}")
 
     def stop(self, process):
-        process.send_signal(signal.SIGTERM)
+        process.send_signal(STOP)
         self.assertEqual(process.wait(timeout=LIMIT), 0)
 
 
@@ -438,7 +458,7 @@ class Refusals(Watching):
             with self.subTest(keys=keys):
                 settings = self.controller_file(broker, **keys)
                 result = subprocess.run(
-                    [PROGRAM, "--controller", settings, "--watch", "--history", "h.sqlite"],
+                    [*COMMAND, "--controller", settings, "--watch", "--history", "h.sqlite"],
                     cwd=self.folder, capture_output=True, text=True, timeout=LIMIT,
                     stdin=subprocess.DEVNULL)
                 self.assertEqual((result.returncode, result.stdout), (1, ""))
@@ -470,11 +490,11 @@ class Will(Watching):
             return process
 
         # Frozen, its connection open: the broker gives up on it after the keep-alive.
-        frozen = online_then(lambda process: process.send_signal(signal.SIGSTOP),
+        frozen = online_then(lambda process: signal_watch(process, signal.SIGSTOP),
                              "the will after the keep-alive")
-        frozen.kill()
-        online_then(lambda process: process.kill(), "the will when killed")
-        online_then(self.stop, "offline on SIGTERM")
+        signal_watch(frozen, signal.SIGKILL)
+        online_then(lambda process: signal_watch(process, signal.SIGKILL), "the will when killed")
+        online_then(self.stop, f"offline on {STOP.name}")
 
 
 def stop_brokers():
@@ -486,11 +506,12 @@ def stop_brokers():
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    COMMAND = [WINE_RUN, PROGRAM] if UNDER_WINE else [PROGRAM]
     try:
         outcome = unittest.main(verbosity=2, exit=False).result
     finally:
         stop_brokers()
     failed = len(outcome.failures) + len(outcome.errors)
     passed = outcome.testsRun - failed - len(outcome.skipped)
-    print(f"broker: {passed} passed, {failed} failed", flush=True)
+    print(f"alarm_broker: {passed} passed, {failed} failed", flush=True)
     sys.exit(1 if failed else 0)

@@ -62,6 +62,12 @@ if(ALARM_DECODER_BUILD_UI)
     set_tests_properties(history_default_path PROPERTIES TIMEOUT 300)
     set_tests_properties(alarm_decode alarm_history history_default_path PROPERTIES
         RESOURCE_LOCK wine_user_history)
+    # Publishing to Debian's mosquitto broker on loopback through the libmosquitto and OpenSSL
+    # built for Windows, read with mosquitto_sub, as on Linux; its watches keep no history.
+    add_test(NAME alarm_broker
+        COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/broker/test_broker.py
+                $<TARGET_FILE:alarm_decode>)
+    set_tests_properties(alarm_broker PROPERTIES TIMEOUT 900)
     # The window's Read from Controller, through the terminal program beside it.
     add_test(NAME read_controller
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/read_controller.sh $<TARGET_FILE:alarm_decoder>
@@ -103,9 +109,11 @@ if(ALARM_DECODER_BUILD_UI)
     # their writer against a small build's kept sources, changed so that a part would go out
     # without its notice.
     include(${PROJECT_SOURCE_DIR}/packaging/windows/Sqlite_Provenance.cmake)
+    include(${PROJECT_SOURCE_DIR}/packaging/windows/Mosquitto_Provenance.cmake)
     add_test(NAME windows_notices
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/packaged_notices.py ${CMAKE_BINARY_DIR}
-                ${QT6_INSTALL_PREFIX}/share/provenance ${ALARM_SQLITE_PROVENANCE})
+                ${QT6_INSTALL_PREFIX}/share/provenance ${ALARM_SQLITE_PROVENANCE}
+                ${ALARM_MOSQUITTO_PROVENANCE})
     add_test(NAME windows_notices_fixture COMMAND ${CMAKE_CURRENT_LIST_DIR}/notices.sh)
 
     # The same program with Windows' display scale at 150 %: it switches the prefix's

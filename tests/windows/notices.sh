@@ -4,9 +4,9 @@
 # build-qt.sh keeps them): exactly the components the build compiled, each with its licence
 # texts, Qt's licences, the source packages with the patch. Then the same sources changed so
 # that a compiled component would go out without its notice: each stops the writing, naming
-# it. The same for a library linked in beside Qt (notices_library_fixture: SQLite as
-# build-sqlite.sh keeps it). One line per check, then "windows_notices_fixture: N passed, M
-# failed".
+# it. The same for the libraries linked in beside Qt (notices_library_fixture: SQLite as
+# build-sqlite.sh keeps it, OpenSSL and libmosquitto as build-mosquitto.sh keeps them). One
+# line per check, then "windows_notices_fixture: N passed, M failed".
 # Usage: notices.sh
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -114,4 +114,44 @@ without source.txt|rm source.txt|no source.txt kept with the library
 not saying how it was compiled|sed -i '/^options=/d' source.txt|source.txt: no options
 built from the upstream tarball alone|echo "$note" >source-note.txt|
 CASES
+
+# libmosquitto and the OpenSSL it links, beside SQLite: each its licence texts in its package's
+# file, the read-me naming each with its source package and how its build was configured.
+fixture=$here/notices_library_fixture
+out=$scratch/broker-out
+check "written with SQLite, OpenSSL and libmosquitto" 0 "$(write "$here/notices_fixture" "$out" \
+    --library "$fixture/sqlite3" --library "$fixture/openssl" --library "$fixture/mosquitto")"
+while IFS='|' read -r file text; do
+    check "$file holds: $text" yes "$(has "$out/$file" "$text")"
+done <<'HELD'
+openssl.txt|Apache License 2.0 text of the fixture
+openssl.txt|OpenSSL's Debian copyright file of the fixture
+openssl.txt|OpenSSL 3.0.22, from Debian's source package openssl 3.0.22-1~deb12u2: Apache-2.0.
+mosquitto.txt|EPL-2.0 text of the fixture
+mosquitto.txt|EDL-1.0 text of the fixture
+mosquitto.txt|Eclipse Mosquitto licence overview of the fixture
+mosquitto.txt|Eclipse notice of the fixture
+mosquitto.txt|uthash licence of the fixture
+mosquitto.txt|mosquitto's Debian copyright file of the fixture
+sqlite3.txt|SQLite dedication text of the fixture
+HELD
+readme=$(tr -d '\r' <"$out/Read_Me.txt" | tr '\n' ' ' | tr -s ' ')
+for text in "- OpenSSL 3.0.22 (Apache-2.0), its licence texts in openssl.txt." \
+    "- Eclipse Mosquitto's libmosquitto 2.0.11 (EPL-2.0 or EDL-1.0), its licence texts in mosquitto.txt." \
+    "built from Debian's source package openssl 3.0.22-1~deb12u2; its Configure and make given: mingw64 no-shared no-tests no-engine." \
+    "built from Debian's source package mosquitto 2.0.11-1.2+deb12u2; its CMake build, the library's target alone, given: -DWITH_STATIC_LIBRARIES=ON" \
+    "https://snapshot.debian.org/package/openssl/3.0.22-1~deb12u2/" \
+    "https://snapshot.debian.org/package/mosquitto/2.0.11-1.2+deb12u2/" \
+    "its own build tools made the single-file source, compiled with: -O2 -DSQLITE_THREADSAFE=1"; do
+    check "with the broker's libraries, the read-me names: $text" yes \
+        "$(grep -qF -- "$text" <<<"$readme" && echo yes)"
+done
+for file in LICENSE.txt epl-v20 edl-v10 NOTICE.md uthash-licence.txt; do
+    rm -rf "$scratch/library"
+    cp -r "$fixture/mosquitto" "$scratch/library"
+    rm "$scratch/library/$file"
+    code=$(write "$here/notices_fixture" "$scratch/library-out" --library "$scratch/library")
+    check "libmosquitto without its $file: stops the writing, naming it" "1 yes" \
+        "$code $(has "$scratch/error" "mosquitto: its licence file $file is not kept")"
+done
 finish
