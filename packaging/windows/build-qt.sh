@@ -10,6 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${ALARM_WINDOWS_CACHE:-/var/cache/alarm-decoder}
+. "$here/debian-source.sh"
 version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
 
 options=(
@@ -80,17 +81,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-src_list=/etc/apt/sources.list.d/alarm-decoder-src.sources
-if [ ! -f "$src_list" ]; then
-    cat >"$src_list" <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-    apt-get update -q
-fi
+debian_sources
 # The packages above may have been installed just now: the key follows qtbase's version.
 if [ -z "$base_version" ]; then
     exec "$0" "$@"
@@ -129,27 +120,6 @@ for path in sys.argv[1:]:
         >"$out/source.txt"
     [ -z "$5" ] || cp "$5" "$out/"
     [ ! -f "$(dirname "$2")/source-note.txt" ] || cp "$(dirname "$2")/source-note.txt" "$out/"
-}
-
-# Debian's source of a package into a work folder. Where Debian's archive cannot give it (this
-# project's CI mirror lacks some add-on modules' tarballs), the upstream tarball that Debian's
-# source is made of is taken from Ubuntu's archive, which carries the same file, and checked
-# against the checksum in Debian's signed index; Debian's packaging is then left out.
-fetch_source() { # package, version, work dir
-    (cd "$3" && apt-get source -q "$1=$2" >/dev/null 2>&1) && return
-    local line url file hash
-    apt-get source --print-uris -q "$1=$2" | grep "orig.tar" | while read -r line; do
-        read -r url file _ hash <<<"$line"
-        url=${url//\'/}
-        curl -fsS --retry 3 -o "$3/$file" "$url" 2>/dev/null ||
-            curl -fsS --retry 3 -o "$3/$file" \
-                "http://archive.ubuntu.com/ubuntu/pool/universe/${1:0:1}/$1/$file"
-        echo "${hash#SHA256:}  $3/$file" | sha256sum --check --quiet
-        mkdir -p "$3/$1-$(echo "$2" | sed 's/-[^-]*$//')"
-        tar -xf "$3/$file" -C "$3/$1-$(echo "$2" | sed 's/-[^-]*$//')" --strip-components=1
-    done
-    echo "$1 $2: Debian's packaging left out, its tarball not being available" \
-        >"$3/source-note.txt"
 }
 
 # Builds and installs one source package into the prefix. A build that finished is kept in

@@ -11,9 +11,16 @@ attribution file's folder. Compiled code in a 3rdparty folder that no compiled-i
 covers, and a compiled-in component whose licence text is missing, stop the build: no component
 goes out without its notice.
 
-Usage: notices.py --provenance DIR --out DIR [--compiler CXX] [--source-home URL] EXE...
-(DIR: <Qt prefix>/share/provenance; CXX: the cross compiler whose run-time libraries are
-linked in statically; EXE: the names of the programs these notices come with.)"""
+A library linked in beside Qt (SQLite) comes with what its build kept (build-sqlite.sh): its
+licence files and source.txt, naming it, its Debian source package and version, its licence,
+those files and the options it was compiled with. A file it names that is missing stops the
+build too.
+
+Usage: notices.py --provenance DIR --out DIR [--library LIB]... [--compiler CXX]
+                  [--source-home URL] EXE...
+(DIR: <Qt prefix>/share/provenance; LIB: a library's kept folder, <prefix>/share/provenance/
+<package>; CXX: the cross compiler whose run-time libraries are linked in statically; EXE: the
+names of the programs these notices come with.)"""
 import argparse
 import json
 import os
@@ -103,12 +110,7 @@ class Package:
         self.patch = fields.get("patch", "")
         # build-qt.sh's word when it built from the upstream tarball alone, without Debian's
         # packaging: "<package> <version>: <why>".
-        note = os.path.join(folder, "source-note.txt")
-        self.note = ""
-        if os.path.isfile(note):
-            with open(note, encoding="utf-8") as file:
-                text = file.read().strip()
-            self.note = text.partition(": ")[2] or text
+        self.note = self.read_note(folder)
         with open(os.path.join(folder, "files-read.txt"), encoding="utf-8") as file:
             self.files_read = [line.rstrip("\n") for line in file if line.strip()]
         self.source = os.path.join(folder, "source")
@@ -126,6 +128,15 @@ class Package:
                 self.components.append(Component(self, attribution, entry))
         self.components.sort(key=lambda component: (component.attribution, component.field("Id")))
 
+    @staticmethod
+    def read_note(folder):
+        note = os.path.join(folder, "source-note.txt")
+        if not os.path.isfile(note):
+            return ""
+        with open(note, encoding="utf-8") as file:
+            text = file.read().strip()
+        return text.partition(": ")[2] or text
+
     def compiled_in(self):
         return [component for component in self.components
                 if any(covers(component.entry, component.folder, path)
@@ -137,6 +148,36 @@ class Package:
             return None
         with open(path, encoding="utf-8", errors="replace") as file:
             return file.read()
+
+
+class Library:
+    """A library linked in beside Qt, as its build kept it."""
+    FIELDS = ("name", "package", "version", "upstream", "licence", "licence_files", "options")
+
+    def __init__(self, folder):
+        self.folder = folder
+        source = os.path.join(folder, "source.txt")
+        if not os.path.isfile(source):
+            raise Failure(f"{folder}: no source.txt kept with the library")
+        fields = read_fields(source)
+        missing = [name for name in self.FIELDS if not fields.get(name)]
+        if missing:
+            raise Failure(f"{source}: no {', '.join(missing)}")
+        for name in self.FIELDS:
+            setattr(self, name, fields[name])
+        self.note = Package.read_note(folder)
+
+    def licence_text(self):
+        parts = [f"{self.name} {self.upstream}, from Debian's source package {self.package} "
+                 f"{self.version}: {self.licence}.", ""]
+        for name in self.licence_files.split():
+            path = os.path.join(self.folder, name)
+            if not os.path.isfile(path):
+                raise Failure(f"{self.package}: its licence file {name} is not kept in "
+                              f"{self.folder}")
+            with open(path, encoding="utf-8", errors="replace") as file:
+                parts += [RULE, f"{name}:", "", file.read().rstrip("\n"), ""]
+        return "\n".join(parts) + "\n"
 
 
 def check_third_party_covered(package, compiled):
@@ -250,6 +291,26 @@ def write_sources(packages, out):
     return lines
 
 
+def write_libraries(libraries, out):
+    """Each library's licence file; the read-me's lines on them and on their sources."""
+    lines, sources = [], []
+    for library in libraries:
+        target = f"{library.package}.txt"
+        write(os.path.join(out, target), library.licence_text())
+        lines.append(paragraph(f"- {library.name} {library.upstream} ({library.licence}), its "
+                               f"licence texts in {target}.", "", "  "))
+        line = (f"{library.name} {library.upstream} was built from Debian's source package "
+                f"{library.package} {library.version}")
+        if library.note:
+            line += f", its upstream tarball only ({library.note})"
+        sources.append(paragraph(
+            f"{line}; its own build tools made the single-file source, compiled with: "
+            f"{library.options}. Debian's archive of every version keeps it at"))
+        sources.append(f"  https://snapshot.debian.org/package/{library.package}/"
+                       f"{library.version}/\n")
+    return lines, sources
+
+
 def write_runtime(compiler, out):
     """The run-time libraries' copyright files; the read-me's lines on them."""
     lines = []
@@ -265,6 +326,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--provenance", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--library", action="append", default=[])
     parser.add_argument("--compiler")
     parser.add_argument("--source-home", default="https://alarm-decoder.example.org/")
     parser.add_argument("programs", nargs="+")
@@ -283,6 +345,8 @@ def main():
     write_qt_licences(base, out)
     summary = write_notices(packages, out)
     sources = write_sources(packages, out)
+    libraries, library_sources = write_libraries(
+        [Library(folder) for folder in arguments.library], out)
     runtime = write_runtime(arguments.compiler, out) if arguments.compiler else []
 
     programs = ", ".join(arguments.programs)
@@ -294,7 +358,7 @@ def main():
         "Lesser General Public License version 3 (LGPL-3.0.txt), which adds to the GNU General "
         "Public License version 3 (GPL-3.0.txt).", "", "  "), paragraph(
         "- The third-party code compiled into that Qt, each part with its copyright, licence "
-        "and notice in Third_Party_Notices.txt:", "", "  ")] + summary
+        "and notice in Third_Party_Notices.txt:", "", "  ")] + summary + libraries
     if runtime:
         overview += [paragraph(
             "- The compiler's run-time libraries (GCC's libstdc++ and libgcc, under the GPL-3.0 "
@@ -303,6 +367,8 @@ def main():
     overview += ["\nThe Qt source\n", paragraph(
         'This Qt was built from these Debian source packages, as "apt-get source" unpacks '
         "them, except where a line says otherwise:")] + sources
+    if library_sources:
+        overview += ["\nThe other libraries' source\n"] + library_sources
     overview += ["\nRelinking with a changed Qt\n", paragraph(
         f"Alarm Decoder's own source is available under its licence at "
         f"{arguments.source_home}; it holds all it takes to build these programs against a "

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The alarm history as alarm_decode keeps and reads it: watches against an independent Modbus
 server (pymodbus) on loopback, the file read back with Python's own sqlite3 module, and
-fixture histories written with it to known spans.
-Ends with "alarm history: N passed, M failed".
+fixture histories written with it to known spans. Given alarm_decode.exe, runs it under Wine
+(WINEPREFIX set up by script/windows-test).
+Ends with "alarm_history: N passed, M failed", as its test is named.
 Usage: test_history.py ALARM_DECODE [unittest options]"""
 import collections
 import contextlib
@@ -21,6 +22,14 @@ import unittest
 from modbus_peer import LIMIT, Lines, Server, controller_file, words
 
 PROGRAM = None
+# The command that runs it, and whether that is Wine (known before the tests are).
+COMMAND = []
+UNDER_WINE = __name__ == "__main__" and sys.argv[1:2] != [] and sys.argv[1].endswith(".exe")
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows", "wine_run.sh")
+# Windows takes no zone names: its C run-time reads TZ in this form, which Wine's own clock
+# reads as the C library does.
+WINDOWS_ZONES = {"Asia/Kolkata": "IST-5:30", "America/New_York": "EST5EDT,M3.2.0,M11.1.0",
+                 "Europe/Berlin": "CET-1CEST,M3.5.0,M10.5.0/3"}
 APPLICATION_ID = 0x414C4D48
 # The documented schema (docs/history.md), as a site's own tool would write it.
 SCHEMA = """
@@ -34,6 +43,34 @@ CREATE INDEX events_by_flag ON events (flag, utc_ms);
 CREATE INDEX events_by_watch ON events (watch, controller, flag, utc_ms);
 """
 WARNING = "alarm_decode: {path}: cannot write the alarm history: "
+
+
+def zone(tz):
+    """The TZ value that puts the program in that zone."""
+    return WINDOWS_ZONES[tz] if UNDER_WINE and tz else tz
+
+
+def kill(process):
+    """As SIGKILL ends the program: under Wine, the program and wine_run.sh's timeout around it
+    (one process group), which cannot pass SIGKILL on."""
+    if UNDER_WINE:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
+    else:
+        process.kill()
+
+
+def default_history():
+    """Where a watch that names no history keeps it: the test's own data folder here, the one
+    Wine gives the user under Wine, %LOCALAPPDATA%\\Alarm Decoder."""
+    if not UNDER_WINE:
+        return os.path.join(os.environ["XDG_DATA_HOME"], "alarm-decoder", "history.sqlite")
+
+    def wine(*command):
+        return subprocess.run([WINE_RUN, *command], capture_output=True, text=True,
+                              timeout=LIMIT * 4).stdout.replace("\r", "").strip()
+    local = wine("winepath", "-u", wine("cmd", "/c", "echo", "%LOCALAPPDATA%"))
+    return os.path.join(local, "Alarm Decoder", "history.sqlite")
 
 
 def read_bytes(path):
@@ -55,8 +92,8 @@ class Folder(unittest.TestCase):
         return os.path.join(self.folder, *parts)
 
     def run_program(self, *args, tz=None, text=True):
-        env = dict(os.environ, **({"TZ": tz} if tz else {}))
-        return subprocess.run([PROGRAM, *args], cwd=self.folder, text=text, capture_output=True,
+        env = dict(os.environ, **({"TZ": zone(tz)} if tz else {}))
+        return subprocess.run([*COMMAND, *args], cwd=self.folder, text=text, capture_output=True,
                               timeout=LIMIT, env=env)
 
     def events(self, history):
@@ -80,16 +117,16 @@ class With_Server(Folder):
     def start_watch(self, *args, tz=None, command=()):
         """A watch; its standard error goes to a file outside the test's folder, read with
         errors()."""
-        env = dict(os.environ, **({"TZ": tz} if tz else {}))
+        env = dict(os.environ, **({"TZ": zone(tz)} if tz else {}))
         errors = tempfile.NamedTemporaryFile(prefix="alarm_history_stderr_")
         self.addCleanup(errors.close)
-        process = subprocess.Popen([*command, PROGRAM, "--watch", *args], cwd=self.folder,
+        process = subprocess.Popen([*command, *COMMAND, "--watch", *args], cwd=self.folder,
                                    env=env, stdout=subprocess.PIPE, stderr=errors, text=True)
         process.errors = errors.name
 
         def end():
             if process.poll() is None:
-                process.kill()
+                kill(process)
             process.wait()
             process.stdout.close()
         self.addCleanup(end)
@@ -178,8 +215,7 @@ class Recording(With_Server):
 
     def test_where_the_history_goes(self):
         os.mkdir(self.path("site"))
-        data_home = os.environ["XDG_DATA_HOME"]
-        default = os.path.join(data_home, "alarm-decoder", "history.sqlite")
+        default = default_history()
         cases = [
             # History= of the controller file, beside it, before --history.
             ({"History": "alarms/line.sqlite"}, ["--history", "other.sqlite"],
@@ -190,7 +226,7 @@ class Recording(With_Server):
         ]
         for keys, args, where in cases:
             with self.subTest(keys=keys, args=args):
-                shutil.rmtree(os.path.join(data_home, "alarm-decoder"), True)
+                shutil.rmtree(os.path.dirname(default), True)
                 self.set_flags(0)
                 settings = self.settings(folder=self.path("site"), **keys)
                 process, lines = self.start_watch("--controller", settings, *args)
@@ -238,7 +274,7 @@ class Recording(With_Server):
         for value in (1, 3, 2, 6, 4, 12, 8):
             self.set_flags(value)
             lines.until(lambda line: True, f"a change to {value}")
-        process.kill()
+        kill(process)
         process.wait()
         printed = [line.rstrip("\n") for line in lines.seen]
         with contextlib.closing(sqlite3.connect(history)) as db:
@@ -525,9 +561,10 @@ if __name__ == "__main__":
     data_home = tempfile.mkdtemp(prefix="alarm_history_data_")
     os.environ["XDG_DATA_HOME"] = data_home
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    COMMAND = [WINE_RUN, PROGRAM] if UNDER_WINE else [PROGRAM]
     outcome = unittest.main(verbosity=2, exit=False).result
     shutil.rmtree(data_home, True)
     failed = len(outcome.failures) + len(outcome.errors)
     passed = outcome.testsRun - failed - len(outcome.skipped)
-    print(f"alarm history: {passed} passed, {failed} failed", flush=True)
+    print(f"alarm_history: {passed} passed, {failed} failed", flush=True)
     sys.exit(1 if failed else 0)

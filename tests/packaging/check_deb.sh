@@ -171,6 +171,7 @@ check_copyright() {
         grep -qx "License: $license" "$copyright" || fail "no License: $license"
     done
     grep -q 'LGPL-3.0' "$copyright" || fail "the copyright file does not name Qt's LGPL-3.0"
+    grep -q 'SQLite (libsqlite3)' "$copyright" || fail "the copyright file does not name SQLite"
     zcat "$root/usr/share/doc/alarm-decoder/changelog.gz" | head -n 1 |
         grep -q "^alarm-decoder ($(dpkg-deb -f "$deb" Version)) " ||
         fail "the changelog's newest entry is not this version"

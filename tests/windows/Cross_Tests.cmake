@@ -50,6 +50,18 @@ if(ALARM_DECODER_BUILD_UI)
         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/controller/test_alarm_decode.py
                 $<TARGET_FILE:alarm_decode>)
     set_tests_properties(alarm_decode PROPERTIES TIMEOUT 900)
+    # The alarm history it keeps and reads back, as on Linux; and in the place Windows gives a
+    # user's data, where a watch that names none keeps it. Their watches, and those above,
+    # write the one Wine user's history.
+    add_test(NAME alarm_history
+        COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/controller/test_history.py
+                $<TARGET_FILE:alarm_decode>)
+    add_test(NAME history_default_path
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/history_default_path.py $<TARGET_FILE:alarm_decode>)
+    set_tests_properties(alarm_history PROPERTIES TIMEOUT 900)
+    set_tests_properties(history_default_path PROPERTIES TIMEOUT 300)
+    set_tests_properties(alarm_decode alarm_history history_default_path PROPERTIES
+        RESOURCE_LOCK wine_user_history)
     # The window's Read from Controller, through the terminal program beside it.
     add_test(NAME read_controller
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/read_controller.sh $<TARGET_FILE:alarm_decoder>
@@ -90,9 +102,10 @@ if(ALARM_DECODER_BUILD_UI)
     # The licences and notices in the zip and the MSI against what the Qt build compiled, and
     # their writer against a small build's kept sources, changed so that a part would go out
     # without its notice.
+    include(${PROJECT_SOURCE_DIR}/packaging/windows/Sqlite_Provenance.cmake)
     add_test(NAME windows_notices
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/packaged_notices.py ${CMAKE_BINARY_DIR}
-                ${QT6_INSTALL_PREFIX}/share/provenance)
+                ${QT6_INSTALL_PREFIX}/share/provenance ${ALARM_SQLITE_PROVENANCE})
     add_test(NAME windows_notices_fixture COMMAND ${CMAKE_CURRENT_LIST_DIR}/notices.sh)
 
     # The same program with Windows' display scale at 150 %: it switches the prefix's

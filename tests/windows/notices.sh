@@ -4,7 +4,9 @@
 # build-qt.sh keeps them): exactly the components the build compiled, each with its licence
 # texts, Qt's licences, the source packages with the patch. Then the same sources changed so
 # that a compiled component would go out without its notice: each stops the writing, naming
-# it. One line per check, then "windows_notices_fixture: N passed, M failed".
+# it. The same for a library linked in beside Qt (notices_library_fixture: SQLite as
+# build-sqlite.sh keeps it). One line per check, then "windows_notices_fixture: N passed, M
+# failed".
 # Usage: notices.sh
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,8 +15,9 @@ notices=$here/../../packaging/windows/notices.py
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-write() { # provenance folder, output folder: the exit code, the error in $scratch/error
-    "$notices" --provenance "$1" --out "$2" alarm_decoder.exe 2>"$scratch/error"
+write() { # provenance folder, output folder, more options: the exit code, the error in
+    # $scratch/error
+    "$notices" --provenance "$1" --out "$2" "${@:3}" alarm_decoder.exe 2>"$scratch/error"
     echo $?
 }
 listed() { # notices folder: the components, "package:Id" each, as Third_Party_Notices.txt has them
@@ -72,4 +75,43 @@ CASES
 code=$(mutated 'echo src/3rdparty/harfbuzz-ng/src/hb-buffer.cc >>files-read.txt')
 check "a component the build now compiles is listed too" "0 yes" \
     "$code $(listed "$scratch/copy-out" | grep -q 'qt6-base:harfbuzz-ng' && echo yes)"
+
+# SQLite beside Qt: its licence texts in a file of its own, the read-me naming it, its source
+# package and the options it was compiled with; nothing of it where it is not linked in.
+check "without a library: no file and no word of it" "no no" \
+    "$([ -f "$out/sqlite3.txt" ] && echo yes || echo no) $(has "$out/Read_Me.txt" SQLite)"
+library=$here/notices_library_fixture/sqlite3
+out=$scratch/library-out
+check "written with SQLite" 0 "$(write "$here/notices_fixture" "$out" --library "$library")"
+check "SQLite's dedication and Debian's copyright file, in sqlite3.txt" "yes yes" \
+    "$(has "$out/sqlite3.txt" "SQLite dedication text of the fixture") $(has "$out/sqlite3.txt" \
+        "Debian copyright file of the fixture")"
+readme=$(tr -d '\r' <"$out/Read_Me.txt" | tr '\n' ' ' | tr -s ' ')
+for text in "- SQLite 3.40.1 (public domain), its licence texts in sqlite3.txt." \
+    "built from Debian's source package sqlite3 3.40.1-2+deb12u2;" \
+    "compiled with: -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION." \
+    "https://snapshot.debian.org/package/sqlite3/3.40.1-2+deb12u2/" \
+    "qt6-base 6.4.2+dfsg-10, with qt6-base-no-opengl.patch"; do
+    check "with SQLite, the read-me names: $text" yes "$(grep -qF -- "$text" <<<"$readme" && echo yes)"
+done
+note="sqlite3 3.40.1-2+deb12u2: Debian's packaging left out, its tarball not being available"
+while IFS='|' read -r name change message; do
+    rm -rf "$scratch/library"
+    cp -r "$library" "$scratch/library"
+    (cd "$scratch/library" && eval "$change")
+    code=$(write "$here/notices_fixture" "$scratch/library-out" --library "$scratch/library")
+    if [ -n "$message" ]; then
+        check "SQLite $name: stops the writing" 1 "$code"
+        check "SQLite $name: says what" yes "$(has "$scratch/error" "$message")"
+    else
+        said=$(tr -d '\r' <"$scratch/library-out/Read_Me.txt" | tr '\n' ' ' | tr -s ' ')
+        check "SQLite $name: says so" "0 yes" "$code $(grep -qF "3.40.1-2+deb12u2, its upstream \
+tarball only (Debian's packaging left out" <<<"$said" && echo yes)"
+    fi
+done <<CASES
+without its dedication|rm LICENSE.md|its licence file LICENSE.md is not kept
+without source.txt|rm source.txt|no source.txt kept with the library
+not saying how it was compiled|sed -i '/^options=/d' source.txt|source.txt: no options
+built from the upstream tarball alone|echo "$note" >source-note.txt|
+CASES
 finish

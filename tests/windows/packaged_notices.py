@@ -5,10 +5,13 @@ third-party component the build read a file of (its "Path", one of its "Files", 
 its attribution's folder) has its notice in both packages, with each of its licence files;
 Qt's LGPL-3.0 and GPL-3.0 texts, the patch and the run-time libraries' copyright files are
 there; the read-me names every source package at its version; both packages hold the same.
+Each library linked in beside Qt (LIB: the folder its build kept, as build-sqlite.sh keeps
+SQLite's) has its licence texts in the file named after its package, and the read-me names
+it with its source package.
 One line per check, then "windows_notices: N passed, M failed"; the exit code is the number
 failed.
 
-Usage: packaged_notices.py BUILD_DIR PROVENANCE_DIR"""
+Usage: packaged_notices.py BUILD_DIR PROVENANCE_DIR [LIB]..."""
 import json
 import os
 import re
@@ -67,16 +70,16 @@ def compiled_components(package):
 
 
 def main():
-    build, provenance = sys.argv[1], sys.argv[2]
+    build, provenance, libraries = sys.argv[1], sys.argv[2], sys.argv[3:]
     env = dict(re.findall(r"^(\w+)='(.*)'$", text(os.path.join(build, "windows-package.env")), re.M))
     version = env["version"]
     with tempfile.TemporaryDirectory() as scratch:
-        read_back(build, provenance, version, scratch)
+        read_back(build, provenance, libraries, version, scratch)
     print(f"windows_notices: {passed} passed, {failed} failed")
     sys.exit(min(failed, 100))
 
 
-def read_back(build, provenance, version, scratch):
+def read_back(build, provenance, libraries, version, scratch):
     with zipfile.ZipFile(os.path.join(build, f"alarm-decoder-{version}-win64.zip")) as archive:
         archive.extractall(os.path.join(scratch, "zip"))
     subprocess.run(["msiextract", "-C", os.path.join(scratch, "msi"),
@@ -128,6 +131,19 @@ def read_back(build, provenance, version, scratch):
             print(f"     {kind}, {name}: {len(components)} components compiled in")
             check(f"{kind}: every component {name} compiled in has its notice and licences",
                   [], missing)
+        for library in libraries:
+            fields = dict(line.split("=", 1) for line in text(
+                os.path.join(library, "source.txt")).splitlines())
+            package = fields["package"]
+            path = os.path.join(folder, f"{package}.txt")
+            held = text(path) if os.path.isfile(path) else ""
+            for name in fields["licence_files"].split():
+                check(f"{kind}: {package}.txt holds {name}", True,
+                      text(os.path.join(library, name)).strip() in held)
+            joined = " ".join(readme.split())
+            for said in (f"- {fields['name']} {fields['upstream']} (",
+                         f"Debian's source package {package} {fields['version']}"):
+                check(f"{kind}: the read-me names {said}", True, said in joined)
         for name, says in (("gcc-mingw-w64.txt", "GCC RUNTIME LIBRARY EXCEPTION"),
                            ("mingw-w64.txt", "mingw-w64-libraries/winpthreads")):
             path = os.path.join(folder, name)
