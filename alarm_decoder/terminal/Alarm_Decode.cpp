@@ -7,6 +7,7 @@
 #include "Command_Line.h"
 #include "Console.h"
 #include "Controller_Reader.h"
+#include "Controller_Sections.h"
 #include "Decode_Output.h"
 #include "History_Output.h"
 #include "History_Path.h"
@@ -29,7 +30,8 @@
 #include <string>
 
 namespace {
-enum Exit_Code { Success = 0, Refused = 1, Unreadable_Controller = 2 };
+// 78 is sysexits' EX_CONFIG: the service units name it as the one failure not to restart.
+enum Exit_Code { Success = 0, Refused = 1, Unreadable_Controller = 2, Not_Configured = 78 };
 
 void Write_Error(const QString& Text) { Write_Error_Line(("alarm_decode: " + Text).toStdString()); }
 
@@ -103,6 +105,14 @@ int Read_Controller_Once(Controller_Reader& Reader, Terminal_Decoder& Decoder,
     QMetaObject::invokeMethod(
         &Reader, [&Reader] { Reader.Read(); }, Qt::QueuedConnection);
     return QCoreApplication::exec();
+}
+
+// A site's controller file still as the package installed it: which file to edit.
+QString Not_Configured_Text(const QString& Path) {
+    return QStringLiteral("%1 names no controller yet: edit this file, uncomment [Controller] "
+                          "and give your controller's address and registers, as its comments "
+                          "tell")
+        .arg(Path);
 }
 
 // The alarm history: History= of the controller file, else --history, else the user's data
@@ -260,6 +270,10 @@ int Run(const Decode_Options& Options) {
     case Decode_Options::Mode::Standard_Input:
         return Decode_Standard_Input(Decoder, Output);
     case Decode_Options::Mode::Controller: {
+        if (File_Names_A_Controller(Options.Controller_File.toStdString()) == false) {
+            Write_Error(Not_Configured_Text(Options.Controller_File));
+            return Not_Configured;
+        }
         const Controller_File File = Read_Controller_File(Options.Controller_File);
         if (!File.Settings) {
             Write_Error(File.Error);

@@ -172,7 +172,8 @@ QString Usage_Text() {
         "  --version          output version information and exit\n"
         "\n"
         "Exit status: 0 if all went well, 1 if input or a file was refused, 2 if the\n"
-        "controller could not be read.\n"
+        "controller could not be read, 78 if the controller file names no controller\n"
+        "(every line of its sample commented out).\n"
         "See alarm_decode(1) for Controller.ini and the output formats.\n");
 }
 
