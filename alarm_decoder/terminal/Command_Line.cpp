@@ -31,6 +31,8 @@ QString Conflict(const Decode_Options& Options, const QStringList& Operands, boo
         return QStringLiteral("--no-history needs --watch");
     if (Options.No_Broker && !Options.Watch)
         return QStringLiteral("--no-broker needs --watch");
+    if (Options.Service && !Options.Watch)
+        return QStringLiteral("--service needs --watch");
     if (Options.No_History && !Options.History_File.isEmpty())
         return QStringLiteral("--history and --no-history are asked for one at a time");
     if (!Options.History_File.isEmpty() && !Options.Watch && !History_Read)
@@ -97,6 +99,7 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
                      : Argument == QStringLiteral("--report")     ? &Report
                      : Argument == QStringLiteral("--no-history") ? &Options.No_History
                      : Argument == QStringLiteral("--no-broker")  ? &Options.No_Broker
+                     : Argument == QStringLiteral("--service")    ? &Options.Service
                      : Argument == QStringLiteral("--help")       ? &Help
                      : Argument == QStringLiteral("--version")    ? &Version
                                                                   : nullptr;
@@ -157,6 +160,9 @@ QString Usage_Text() {
         "  --no-history       with --watch: keep no history\n"
         "  --no-broker        with --watch: publish nothing to the MQTT broker that\n"
         "                       [MQTT] of the controller file names\n"
+        "  --service          with --watch: run as the service that Windows' service\n"
+        "                       manager starts, with the lines in daily log files in\n"
+        "                       Logs beside the controller file (kept 30 days)\n"
         "  --events           print the history's events as the watch printed them\n"
         "  --report           print each flag raised or active in the period: how often,\n"
         "                       how long, whether it chattered or is still active\n"
