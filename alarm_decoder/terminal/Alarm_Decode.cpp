@@ -118,6 +118,7 @@ QString Not_Configured_Text(const QString& Path) {
         .arg(Path);
 }
 
+// The service's controller file not yet made: the sample the installer put beside the program.
 QString No_Controller_File_Text(const QString& Path) {
     const QString Sample = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
                                                     QStringLiteral("/Sample/Controller.ini"));
@@ -310,6 +311,7 @@ int Run(const Decode_Options& Options, Watch_Service* Service) {
     }
     return Success;
 }
+
 // The watch as a service: its lines in the log files beside the controller file, and the
 // service manager told how it ends, whatever ends it.
 int Run_As_Service(const Decode_Options& Options) {
