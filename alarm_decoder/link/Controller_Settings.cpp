@@ -156,8 +156,9 @@ QString Serial_Line_Key(const QString& Serial_Port) {
 }
 
 QString Nothing_Configured_Text(const QString& Path) {
-    return QStringLiteral("%1 configures no controller: give one a [Controller] section with "
-                          "Host= or Serial_Port= and its registers (see alarm_decode(1))")
+    return QStringLiteral("%1 names no controller yet: edit this file, uncomment [Controller] "
+                          "and give your controller's address and registers, as its comments "
+                          "tell")
         .arg(Path);
 }
 

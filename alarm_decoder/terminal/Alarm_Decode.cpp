@@ -17,9 +17,12 @@
 #include "Stop_Signals.h"
 #include "Terminal_Decoder.h"
 #include "Tls_Context.h"
+#include "Watch_Service.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -31,7 +34,8 @@
 #include <string>
 
 namespace {
-enum Exit_Code { Success = 0, Refused = 1, Unreadable_Controller = 2 };
+// 78 is sysexits' EX_CONFIG: the service units name it as the one failure not to restart.
+enum Exit_Code { Success = 0, Refused = 1, Unreadable_Controller = 2, Not_Configured = 78 };
 
 void Write_Error(const QString& Text) { Write_Error_Line(("alarm_decode: " + Text).toStdString()); }
 
@@ -152,6 +156,16 @@ int Read_Controllers_Once(const Controller_Set& Set, Terminal_Decoder& Decoder,
     return Result;
 }
 
+// The service's controller file not yet made: the sample the installer put beside the program.
+QString No_Controller_File_Text(const QString& Path) {
+    const QString Sample = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+                                                    QStringLiteral("/Sample/Controller.ini"));
+    return QStringLiteral("%1 does not exist: no controller is configured yet. Copy %2 there, "
+                          "uncomment [Controller] and give your controller's address and "
+                          "registers, as its comments tell")
+        .arg(Path, Sample);
+}
+
 // The alarm history: History= of the controller file, else --history, else the user's data
 // folder; "" where there is none of these.
 QString History_Path(const Decode_Options& Options, const Controller_File* File) {
@@ -224,7 +238,7 @@ bool Make_Broker(const Decode_Options& Options, Broker_Parts& Parts) {
 // Watches every controller until interrupted: the history first among the sinks, so that what
 // is printed and published is on disk before.
 int Watch(const Decode_Options& Options, const Controller_File& File, const Controller_Set& Set,
-          const Decode_Output& Output, const QString& Help_File) {
+          const Decode_Output& Output, const QString& Help_File, Watch_Service* Service) {
     // A broker's settings are checked before anything is written or sent.
     Broker_Parts Broker;
     if (!Make_Broker(Options, Broker))
@@ -259,6 +273,8 @@ int Watch(const Decode_Options& Options, const Controller_File& File, const Cont
     if (Broker.Link)
         Broker.Link->Start();
     Watch.Start();
+    if (Service != nullptr)
+        Service->Running();
     const int Result = QCoreApplication::exec();
     Watch.Stop();
     // What the broker has not yet taken, then "offline": bounded, as a service manager waits.
@@ -310,7 +326,8 @@ int Read_History(const Decode_Options& Options) {
     return Success;
 }
 
-int Run(const Decode_Options& Options) {
+// Service: the service manager's link where the program runs as a service.
+int Run(const Decode_Options& Options, Watch_Service* Service) {
     // The window's help file: HelpStr_01.txt of the folder the program starts in.
     const QString Help_File =
         Options.Help_File.isEmpty() ? QStringLiteral("HelpStr_01.txt") : Options.Help_File;
@@ -333,10 +350,19 @@ int Run(const Decode_Options& Options) {
     case Decode_Options::Mode::Standard_Input:
         return Decode_Standard_Input(Decoder, Output);
     case Decode_Options::Mode::Controller: {
+        // The installer leaves the service's controller file to the site.
+        if (Service != nullptr && !QFileInfo::exists(Options.Controller_File)) {
+            Write_Error(No_Controller_File_Text(Options.Controller_File));
+            return Not_Configured;
+        }
         const Controller_File File = Read_Controller_File(Options.Controller_File);
-        if (!File.Ok() || File.Configures_Nothing()) {
-            Write_Error(File.Ok() ? Nothing_Configured_Text(Options.Controller_File) : File.Error);
+        if (!File.Ok()) {
+            Write_Error(File.Error);
             return Refused;
+        }
+        if (File.Configures_Nothing()) {
+            Write_Error(Nothing_Configured_Text(Options.Controller_File));
+            return Not_Configured;
         }
         std::vector<Controller_Settings> Chosen;
         if (!Choose_Controllers(Options, File, Chosen))
@@ -346,13 +372,40 @@ int Run(const Decode_Options& Options) {
         Output = Decode_Output(Options.Json, Chosen.size() > 1);
         if (!Options.Watch)
             return Read_Controllers_Once(Set, Decoder, Output);
-        return Watch(Options, File, Set, Output, Help_File);
+        return Watch(Options, File, Set, Output, Help_File, Service);
     }
     case Decode_Options::Mode::Events:
     case Decode_Options::Mode::Report:
         return Read_History(Options);
     }
     return Success;
+}
+
+// The watch as a service: its lines in the log files beside the controller file, and the
+// service manager told how it ends, whatever ends it.
+int Run_As_Service(const Decode_Options& Options) {
+    QString Error;
+    const QString Log_Folder =
+        QDir(QFileInfo(Options.Controller_File).absolutePath()).filePath(QStringLiteral("Logs"));
+    const std::unique_ptr<Watch_Service> Service =
+        Connect_Watch_Service(QDir::toNativeSeparators(Log_Folder), Error);
+    if (!Service) {
+        Write_Error(Error);
+        return Refused;
+    }
+    Log_Lines_To(
+        [&Service](std::string_view Line, bool Error_Line) { Service->Write(Line, Error_Line); });
+    Write_Error(QStringLiteral("the watch service starts: ") + Options.Controller_File);
+    int Result = Refused;
+    try {
+        Result = Run(Options, Service.get());
+    } catch (const std::exception& Failure) {
+        Write_Error(QString::fromUtf8(Failure.what()));
+    }
+    Write_Error(QStringLiteral("the watch service stops, exit code %1").arg(Result));
+    Log_Lines_To(nullptr);
+    Service->Stopped(Result);
+    return Result;
 }
 } // namespace
 
@@ -364,7 +417,9 @@ int Run_Alarm_Decode(int Argc, char** Argv) {
             Write_Error(Parsed.Error);
             return Refused;
         }
-        return Run(*Parsed.Options);
+        if (Parsed.Options->Service)
+            return Run_As_Service(*Parsed.Options);
+        return Run(*Parsed.Options, nullptr);
     } catch (const std::exception& Error) {
         Write_Error(QString::fromUtf8(Error.what()));
         return Refused;

@@ -31,6 +31,8 @@ QString Conflict(const Decode_Options& Options, const QStringList& Operands, boo
         return QStringLiteral("--no-history needs --watch");
     if (Options.No_Broker && !Options.Watch)
         return QStringLiteral("--no-broker needs --watch");
+    if (Options.Service && !Options.Watch)
+        return QStringLiteral("--service needs --watch");
     if (Options.No_History && !Options.History_File.isEmpty())
         return QStringLiteral("--history and --no-history are asked for one at a time");
     if (!Options.Only.isEmpty() && Options.Controller_File.isEmpty())
@@ -114,6 +116,7 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
                      : Argument == QStringLiteral("--report")     ? &Report
                      : Argument == QStringLiteral("--no-history") ? &Options.No_History
                      : Argument == QStringLiteral("--no-broker")  ? &Options.No_Broker
+                     : Argument == QStringLiteral("--service")    ? &Options.Service
                      : Argument == QStringLiteral("--help")       ? &Help
                      : Argument == QStringLiteral("--version")    ? &Version
                                                                   : nullptr;
@@ -175,6 +178,9 @@ QString Usage_Text() {
         "  --no-history       with --watch: keep no history\n"
         "  --no-broker        with --watch: publish nothing to the MQTT broker that\n"
         "                       [MQTT] of the controller file names\n"
+        "  --service          with --watch: run as the service that Windows' service\n"
+        "                       manager starts, with the lines in daily log files in\n"
+        "                       Logs beside the controller file (kept 30 days)\n"
         "  --events           print the history's events as the watch printed them\n"
         "  --report           print each flag raised or active in the period: how often,\n"
         "                       how long, whether it chattered or is still active\n"
@@ -190,7 +196,8 @@ QString Usage_Text() {
         "  --version          output version information and exit\n"
         "\n"
         "Exit status: 0 if all went well, 1 if input or a file was refused, 2 if a\n"
-        "controller could not be read.\n"
+        "controller could not be read, 78 if the controller file names no controller\n"
+        "(every line of its sample commented out).\n"
         "See alarm_decode(1) for Controller.ini and the output formats.\n");
 }
 

@@ -25,6 +25,8 @@ struct Decode_Options {
     bool No_History = false;
     // With Watch: publish nothing, whatever [MQTT] of the controller file says.
     bool No_Broker = false;
+    // With Watch: run as the service Windows' service manager starts.
+    bool Service = false;
     // The period of --events and --report, UTC milliseconds.
     std::optional<std::int64_t> Since_Ms;
     std::optional<std::int64_t> Until_Ms;

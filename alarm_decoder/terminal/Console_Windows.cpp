@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace {
+Line_Log Log;
+
 // A console shows UTF-16 whatever its code page; a pipe or a file gets UTF-8 as it is.
 void Write_Text(DWORD Which, std::string_view Text) {
     const HANDLE Handle = GetStdHandle(Which);
@@ -33,5 +36,15 @@ void Write_Line(DWORD Which, std::string_view Line) {
 } // namespace
 
 void Write_Output_Text(std::string_view Text) { Write_Text(STD_OUTPUT_HANDLE, Text); }
-void Write_Output_Line(std::string_view Line) { Write_Line(STD_OUTPUT_HANDLE, Line); }
-void Write_Error_Line(std::string_view Line) { Write_Line(STD_ERROR_HANDLE, Line); }
+void Log_Lines_To(Line_Log To) { Log = std::move(To); }
+
+void Write_Output_Line(std::string_view Line) {
+    if (Log)
+        return Log(Line, false);
+    Write_Line(STD_OUTPUT_HANDLE, Line);
+}
+void Write_Error_Line(std::string_view Line) {
+    if (Log)
+        return Log(Line, true);
+    Write_Line(STD_ERROR_HANDLE, Line);
+}

@@ -4,6 +4,7 @@
 
 #include "Default_Printer_Sink.h"
 #include "Form_Layout.h"
+#include "Site_Folder.h"
 #include "Start_Up_Guard.h"
 #include "System_Fonts.h"
 #include "Window_System.h"
@@ -55,15 +56,33 @@ QString Terminal_Program_Path() {
     return Self.dir().filePath(QStringLiteral("alarm_decode") + Suffix);
 }
 
+namespace {
+// A controller file that names a controller; a sample with every line commented counts as none.
+bool Names_Controller(const QString& Folder) {
+    const QString File = Folder + QDir::separator() + QStringLiteral("Controller.ini");
+    return QFileInfo(File).isFile() && !Read_Controller_Sections(File).Configures_Nothing();
+}
+
+// The folder the site's files are read from: the one the program starts in, unless it holds
+// neither a help file nor a controller file and the system keeps a site's files elsewhere.
+QString Site_Files_Folder() {
+    const QString Start = QDir::toNativeSeparators(QDir::currentPath());
+    if (QFileInfo::exists(Start + QDir::separator() + QStringLiteral("HelpStr_01.txt")) ||
+        Names_Controller(Start))
+        return Start;
+    const QString Shared = Shared_Site_Folder();
+    return Shared.isEmpty() ? Start : Shared;
+}
+} // namespace
+
 Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printer,
                                          const QString& Controller_Reader)
     : Frame(Title), Decode_Error_Form(Frame, Decoder), AboutBox(Decode_Error_Form),
-      Help_Form(Decode_Error_Form, Frame, Help_Lines, Printer),
-      Start_Dir(QDir::toNativeSeparators(QDir::currentPath())) {
+      Help_Form(Decode_Error_Form, Frame, Help_Lines, Printer), Start_Dir(Site_Files_Folder()) {
     Decode_Error_Form.Attach(AboutBox, Help_Form, Start_Dir);
     const QString Controller_File =
         Start_Dir + QDir::separator() + QStringLiteral("Controller.ini");
-    if (QFileInfo(Controller_File).isFile()) {
+    if (Names_Controller(Start_Dir)) {
         // Several controllers: the items offer them by name, as the file has them at the start.
         const QStringList Names = Controller_Names(Controller_File);
         Controller = std::make_unique<Controller_Read_Request>(Controller_File, Controller_Reader,

@@ -38,7 +38,7 @@ public:
     TAboutBox AboutBox;
     THelp_Form Help_Form;
     const QString Start_Dir;
-    // Only where the start folder holds a controller file.
+    // Only where the controller file of the site's folder names a controller.
     std::unique_ptr<Controller_Read_Request> Controller;
     std::unique_ptr<Controller_Watch> Watch;
     // The same: the Alarm History window, made on first use.

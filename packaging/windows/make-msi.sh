@@ -31,7 +31,10 @@ wixl -a x64 -D Version="$version" -D ProductCode="{$product_code}" -D Icon="$ico
 # while the site has none of its own, then always (a version wins over a file without one), and
 # removed at uninstall only while it is the sample. And the install folder at the end of the
 # system PATH while the terminal program is installed ("=-*": set at install, removed at
-# uninstall, the system's variable; "[~];" after what it held).
+# uninstall, the system's variable; "[~];" after what it held). And the watch service
+# restarted by the service manager when its program crashes (10 s, then 60 s, the count reset
+# after a day), as systemd's Restart=on-failure does; a watch that stops with an exit code
+# (a controller file that names no controller) is not.
 msibuild "$output" \
     -q "CREATE TABLE \`Environment\` (\`Environment\` CHAR(72) NOT NULL,
         \`Name\` CHAR(255) NOT NULL LOCALIZABLE, \`Value\` CHAR(255) LOCALIZABLE,
@@ -42,6 +45,17 @@ msibuild "$output" \
         VALUES ('RemoveEnvironmentStrings', 3300)" \
     -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`)
         VALUES ('WriteEnvironmentStrings', 5200)" \
+    -q "CREATE TABLE \`MsiServiceConfigFailureActions\` (\`MsiServiceConfigFailureActions\` CHAR(72) NOT NULL,
+        \`Name\` CHAR(255) NOT NULL LOCALIZABLE, \`Event\` SHORT NOT NULL, \`ResetPeriod\` LONG,
+        \`RebootMessage\` CHAR(255) LOCALIZABLE, \`Command\` CHAR(255) LOCALIZABLE,
+        \`Actions\` CHAR(255), \`DelayActions\` CHAR(255), \`Component_\` CHAR(72) NOT NULL
+        PRIMARY KEY \`MsiServiceConfigFailureActions\`)" \
+    -q "INSERT INTO \`MsiServiceConfigFailureActions\` (\`MsiServiceConfigFailureActions\`, \`Name\`,
+        \`Event\`, \`ResetPeriod\`, \`Actions\`, \`DelayActions\`, \`Component_\`)
+        VALUES ('WatchServiceRestart', 'alarm-decode-watch', 5, 86400, '1[~]1[~]1',
+        '10000[~]60000[~]60000', 'Terminal')" \
+    -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`)
+        VALUES ('MsiConfigureServices', 'VersionNT >= 600', 5850)" \
     -q "UPDATE \`Component\` SET \`Condition\` = 'NOT HelpEdited' WHERE \`Component\` = 'HelpFile'" \
     -q "UPDATE \`File\` SET \`Version\` = '65535.0.0.0' WHERE \`File\` = 'HelpStr_01.txt'" \
     -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`)

@@ -245,6 +245,35 @@ class Controller(With_Server):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(self.server.requests(), [])
 
+    def test_a_file_that_names_no_controller_says_which_to_edit(self):
+        """The package's sample, every line commented: read once or watched, the same message
+        and exit status 78, the one the service managers do not restart; nothing sent."""
+        path = os.path.join(self.folder, "Controller.ini")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write("; the sample\n;[Controller]\n;Host=127.0.0.1\n\n;Alarm_Register=100\n"
+                       "[MQTT]\nHost=127.0.0.1\n")
+        for args in ([], ["--watch"], ["--watch", "--no-history"]):
+            with self.subTest(args=args):
+                result = self.run_program("--controller", path, *args)
+                self.assertEqual((result.returncode, result.stdout), (78, ""))
+                self.assertEqual(result.stderr, (
+                    f"alarm_decode: {path} names no controller yet: edit this file, uncomment "
+                    "[Controller] and give your controller's address and registers, as its "
+                    "comments tell\n"))
+        self.assertEqual(self.server.requests(), [])
+
+    def test_service_is_only_for_the_service_manager(self):
+        """--service in a terminal, or under systemd: refused, nothing read."""
+        path = self.settings()
+        result = self.run_program("--controller", path, "--service")
+        self.assertEqual((result.returncode, result.stderr.splitlines()[0]),
+                         (1, "alarm_decode: --service needs --watch"))
+        result = self.run_program("--controller", path, "--watch", "--service", "--no-history")
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, r"^alarm_decode: --service is for Windows' service "
+                         r"manager[,;] .*\n$")
+        self.assertEqual(self.server.requests(), [])
+
     def test_a_server_that_is_down(self):
         port = self.server.port
         self.server.command("drop")
@@ -479,7 +508,7 @@ class Several_Controllers(Folder):
         self.assertEqual(result.stderr.splitlines()[0],
                          "alarm_decode: --only needs --controller FILE")
 
-    def test_a_file_at_fault_or_naming_nothing_sends_nothing(self):
+    def test_a_file_at_fault_sends_nothing(self):
         path = sections(self.folder, {"press": {"Host": "127.0.0.1",
                                                 "Port": self.servers["press"].port,
                                                 "Alarm_Register": 100, "Alarm_E_Register": 102},
@@ -490,12 +519,6 @@ class Several_Controllers(Folder):
             self.assertEqual((result.returncode, result.stdout), (1, ""))
             self.assertIn("[Controller.PRESS] \"PRESS\" is the name of [Controller.press]",
                           result.stderr)
-        nothing = sections(self.folder, {}, "; [Controller]\n; Host=192.168.0.10\n")
-        result = self.run_program("--controller", nothing, "--watch")
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, f"alarm_decode: {nothing} configures no controller: give "
-                         "one a [Controller] section with Host= or Serial_Port= and its registers "
-                         "(see alarm_decode(1))\n")
         self.assertEqual(self.servers["press"].requests(), [])
 
     def test_watch_names_each_line_and_a_lost_one_holds_up_none(self):

@@ -3,7 +3,7 @@
 #   check_deb.sh pack <build dir> <package dir>   packs the build into <package dir>
 #   check_deb.sh <check> <package dir>            runs one check on the package there
 # Checks: files, conffiles, depends, metadata, icons, desktop_entry, manual_page, copyright,
-# lintian.
+# service, lintian.
 set -euo pipefail
 fail() {
     echo "FAIL: $*" >&2
@@ -28,6 +28,9 @@ deb=$(ls "$dir"/alarm-decoder_*.deb)
 root=$dir/root
 id=$(basename "$(ls "$root"/usr/share/metainfo/*.metainfo.xml)" .metainfo.xml)
 entry=$root/usr/share/applications/$id.desktop
+# Where Debian 12's systemd looks for the units of packages.
+unit_dir=lib/systemd/system
+unit=$root/$unit_dir/alarm-decode-watch.service
 sizes=(16 24 32 48 64 128 256)
 # Fields of the package's metadata, as the software centre reads them.
 xml_text() { sed -n "s|.*<$1\( [^>]*\)\{0,1\}>\(.*\)</$1>.*|\2|p" "$root/usr/share/metainfo/$id.metainfo.xml"; }
@@ -37,6 +40,7 @@ check_files() {
     listing=$(dpkg-deb -c "$deb")
     files=$(awk '{print $6}' <<<"$listing")
     wanted=(./usr/bin/alarm_decoder ./usr/bin/alarm_decode ./etc/alarm-decoder/HelpStr_01.txt
+        ./etc/alarm-decoder/Controller.ini "./$unit_dir/alarm-decode-watch.service"
         "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml"
         "./usr/share/icons/hicolor/scalable/apps/$id.svg"
         ./usr/share/man/man1/alarm_decoder.1.gz ./usr/share/man/man1/alarm_decode.1.gz
@@ -68,7 +72,8 @@ check_conffiles() {
     [ "$(sort <<<"$listed")" = "$(sort <<<"$in_etc")" ] ||
         fail "conffiles lists '$listed', the package holds under /etc: '$in_etc'"
     grep -qx /etc/alarm-decoder/HelpStr_01.txt <<<"$listed" || fail "the help file is no conffile"
-    for script in preinst postinst postrm; do
+    grep -qx /etc/alarm-decoder/Controller.ini <<<"$listed" || fail "the controller file is no conffile"
+    for script in preinst postinst prerm postrm; do
         dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$script" | sh -n || fail "$script is not sh"
     done
 }
@@ -157,7 +162,8 @@ check_manual_page() {
     text=$(tr -s ' \n' '  ' <<<"$text")
     for wanted in "alarm_decode - decode alarm words" "--watch" "CONTROLLER FILE" \
         "Alarm_E_Register" "never a write" \
-        "/usr/share/doc/alarm-decoder/examples/Controller.ini"; do
+        "/usr/share/doc/alarm-decoder/examples/Controller.ini" "alarm-decode-watch.service" \
+        "exit status 78"; do
         grep -qF -- "$wanted" <<<"$text" || fail "alarm_decode(1) does not say '$wanted'"
     done
 }
@@ -175,6 +181,37 @@ check_copyright() {
     zcat "$root/usr/share/doc/alarm-decoder/changelog.gz" | head -n 1 |
         grep -q "^alarm-decoder ($(dpkg-deb -f "$deb" Version)) " ||
         fail "the changelog's newest entry is not this version"
+}
+
+# The watch's unit as systemd reads it, its sandbox, and the controller file it starts with.
+check_service() {
+    # Verified against the package's own program and manual page where the unit names them.
+    mkdir -p "$dir/unit"
+    sed "s|=/usr/bin/|=$root/usr/bin/|" "$unit" >"$dir/unit/alarm-decode-watch.service"
+    MANPATH=$root/usr/share/man systemd-analyze verify "$dir/unit/alarm-decode-watch.service" ||
+        fail "systemd-analyze verify finds faults in the unit"
+    # systemd's own measure of what the service may reach: "OK" goes up to 3.9.
+    systemd-analyze security --offline=yes --threshold=25 "$dir/unit/alarm-decode-watch.service" \
+        >"$dir/security.txt" || { cat "$dir/security.txt" >&2; fail "the sandbox is weak"; }
+    unit_key() { sed -n "s/^$1=//p" "$unit"; }
+    [ "$(unit_key ExecStart)" = "/usr/bin/alarm_decode --controller /etc/alarm-decoder/Controller.ini --watch --history /var/lib/alarm-decoder/history.sqlite" ] ||
+        fail "ExecStart is $(unit_key ExecStart)"
+    for wanted in WorkingDirectory=/etc/alarm-decoder Restart=on-failure RestartPreventExitStatus=78 DynamicUser=yes \
+        SupplementaryGroups=dialout StateDirectory=alarm-decoder ProtectSystem=strict \
+        ProtectHome=yes PrivateTmp=yes NoNewPrivileges=yes \
+        "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX" WantedBy=multi-user.target; do
+        grep -qx -- "$wanted" "$unit" || fail "the unit lacks $wanted"
+    done
+    # Installed, never enabled by the package: no link of its own, no enabling script.
+    ! dpkg-deb -c "$deb" | grep -F '.wants/' || fail "the package enables a unit"
+    for script in postinst prerm postrm; do
+        ! dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$script" | grep -v '^ *#' |
+            grep -E '\benable\b|deb-systemd-helper|\bstart\b' ||
+            fail "$script enables the unit"
+    done
+    # The controller file as installed names no controller: every line a comment or empty.
+    ! grep -v -e '^;' -e '^$' "$root/etc/alarm-decoder/Controller.ini" ||
+        fail "the installed controller file configures something"
 }
 
 check_lintian() {

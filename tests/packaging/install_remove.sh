@@ -29,6 +29,10 @@ snapshot >"$work/before"
 installed=1
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 entry=$(dpkg -L "$package" | grep '^/usr/share/applications/.*\.desktop$')
+# The watch's unit is installed, not enabled: nothing starts it until a site does.
+dpkg -L "$package" | grep -qx /lib/systemd/system/alarm-decode-watch.service ||
+    fail "the watch's unit is not installed"
+! find /etc/systemd/system -name 'alarm-decode-watch*' | grep . || fail "the watch's unit is enabled"
 desktop_key() { sed -n "s/^$1=//p" "$entry"; }
 
 # The program's windows on the screen, its menus among them.

@@ -4,8 +4,9 @@
 # packed .deb with a higher version and, for one, a changed sample; the earlier layout is the
 # packed .deb with the help file in /usr/share/alarm-decoder, as packages before it had it.
 #   - from the earlier layout, unedited: the sample in /etc/alarm-decoder;
-#   - an edit survives an upgrade; where the sample changed too, dpkg asks, and without a
-#     terminal stops before it replaces anything; answered, the site's file stays;
+#   - an edit survives an upgrade (of the controller file too); where the sample changed too,
+#     dpkg asks, and without a terminal stops before it replaces anything; answered, the
+#     site's file stays;
 #   - apt-get remove keeps the file, apt-get purge removes it;
 #   - from the earlier layout, edited: the edit moves to /etc/alarm-decoder.
 # At the end the machine holds the same files as before. Needs root; reports itself skipped
@@ -17,6 +18,7 @@ claim_machine
 deb=$(realpath "$dir"/alarm-decoder_*.deb)
 version=$(dpkg-deb -f "$deb" Version)
 help=/etc/alarm-decoder/HelpStr_01.txt
+controller=/etc/alarm-decoder/Controller.ini
 old_help=/usr/share/alarm-decoder/HelpStr_01.txt
 
 work=$(mktemp -d)
@@ -41,8 +43,10 @@ repack() {
     old-layout)
         mkdir -p "$tree${old_help%/*}"
         mv "$tree$help" "$tree$old_help"
+        rm "$tree$controller"
+        rm -r "$tree/lib"
         rmdir "$tree${help%/*}" "$tree/etc"
-        rm "$tree"/DEBIAN/{conffiles,preinst,postinst,postrm}
+        rm "$tree"/DEBIAN/{conffiles,preinst,postinst,prerm,postrm}
         ;;
     esac
     (cd "$tree" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | xargs -0 md5sum \
@@ -85,11 +89,16 @@ same "$help" "$sample" || fail "$help is not the sample after the upgrade from t
 dpkg-query -W -f='${Conffiles}' "$package" | grep -q "^ $help [0-9a-f]*$" ||
     fail "$help is no configuration file of the installed package"
 
-# Edited, then a next version with the same sample: kept without a word.
+# Edited, then a next version with the same sample: kept without a word. So is the site's
+# controller file, the watch service's, a configuration file of its own.
 cp "$site" "$help"
+{ cat "$controller"; printf '[Controller]\nHost=10.1.2.3\nAlarm_Register=100\nAlarm_E_Register=102\n'; } \
+    >"$work/site.ini"
+cp "$work/site.ini" "$controller"
 apt_install "$work/next.deb"
 [ "$(state)" = "ii $version.1" ] || fail "after the upgrade to $version.1: $(state)"
 same "$help" "$site" || fail "the upgrade to $version.1 lost the site's help file"
+same "$controller" "$work/site.ini" || fail "the upgrade to $version.1 lost the site's controller file"
 [ -z "$(side_files)" ] || fail "the upgrade to $version.1 left $(side_files)"
 
 # A next version with a changed sample: dpkg asks; with nobody to answer it stops there, the
@@ -110,6 +119,7 @@ same "$help.dpkg-dist" "$next_sample" || fail "the new sample is not beside it: 
 apt_get "$work/apt.log" remove "$package" || { cat "$work/apt.log" >&2; fail "remove failed"; }
 [ "$(state)" = "rc $version.2" ] || fail "after remove: $(state)"
 same "$help" "$site" || fail "remove lost the site's help file"
+same "$controller" "$work/site.ini" || fail "remove lost the site's controller file"
 apt_get "$work/apt.log" purge "$package" || { cat "$work/apt.log" >&2; fail "purge failed"; }
 [ ! -e /etc/alarm-decoder ] || fail "purge left /etc/alarm-decoder: $(ls -A /etc/alarm-decoder)"
 

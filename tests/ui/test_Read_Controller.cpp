@@ -7,8 +7,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -58,6 +61,27 @@ TEST(Read_Controller_Item, OnlyWhereTheStartFolderHasAControllerFile) {
     QTest::keyClick(&Plain.Form(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(Plain.Edit("E_Code_low32")->text(), "0");
+}
+
+// The package's controller file in the menu entry's folder, every line commented: the window
+// is as it is without one, until a site names its controller there.
+TEST(Read_Controller_Item, NotForTheSampleThatNamesNoController) {
+    std::ifstream Sample(ALARM_SITE_CONTROLLER_FILE, std::ios::binary);
+    ASSERT_TRUE(Sample) << ALARM_SITE_CONTROLLER_FILE;
+    const std::string Text{std::istreambuf_iterator<char>(Sample), {}};
+    App_Fixture Site([&](const Temp_Dir& Dir) { Dir.Write("Controller.ini", Text); });
+    Site.Show();
+    EXPECT_EQ(File_Items(Site.Form()), QStringList{"&Exit "});
+    EXPECT_EQ(Site.App.Controller, nullptr);
+    EXPECT_EQ(Site.App.Watch, nullptr);
+    EXPECT_EQ(Site.Form().findChild<QStatusBar*>(), nullptr);
+
+    std::string Named = Text;
+    Named.replace(Named.find(";[Controller]"), 1, "");
+    App_Fixture Edited([&](const Temp_Dir& Dir) { Dir.Write("Controller.ini", Named); });
+    Edited.Show();
+    EXPECT_EQ(File_Items(Edited.Form()), (QStringList{"&Read from Controller Ctrl+R",
+                                                      "&Watch Controller Ctrl+Shift+R", "&Exit "}));
 }
 
 TEST_F(Read_Controller, PutsTheWordsIntoTheFieldsAndDecodesThem) {

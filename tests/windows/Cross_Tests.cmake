@@ -95,14 +95,14 @@ if(ALARM_DECODER_BUILD_UI)
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/exe_resources.py --name windows_terminal_resources
                 $<TARGET_FILE:alarm_decode> ${PROJECT_VERSION}
                 ${CMAKE_BINARY_DIR}/packaging/windows/alarm_decoder.ico)
-    foreach(name IN ITEMS msi_tables signing msi_install msi_help_file)
+    foreach(name IN ITEMS msi_tables signing msi_install msi_help_file msi_service)
         add_test(NAME windows_${name}
             COMMAND ${CMAKE_CURRENT_LIST_DIR}/${name}.sh ${CMAKE_BINARY_DIR})
     endforeach()
     set_tests_properties(windows_exe_resources windows_terminal_resources windows_msi_tables windows_signing
-        windows_msi_install windows_msi_help_file PROPERTIES TIMEOUT 600)
-    # Both install the one product into the one Wine prefix.
-    set_tests_properties(windows_msi_install windows_msi_help_file PROPERTIES
+        windows_msi_install windows_msi_help_file windows_msi_service PROPERTIES TIMEOUT 600)
+    # They install the one product into the one Wine prefix.
+    set_tests_properties(windows_msi_install windows_msi_help_file windows_msi_service PROPERTIES
         RESOURCE_LOCK alarm_decoder_msi)
 
     # The licences and notices in the zip and the MSI against what the Qt build compiled, and

@@ -2,6 +2,7 @@
 # Reads the MSI back on Linux with msitools, as Windows Installer will read it: the product's
 # properties, the fixed UpgradeCode, the product code a rebuild and a new version get, the
 # shortcut, the Add/Remove Programs icon, the site's help file and what keeps an edited one,
+# the watch service,
 # the files it holds, its platform. One line per check, then
 # "windows_msi_tables: N passed, M failed".
 # Usage: msi_tables.sh BUILD_DIR (packaged by packaging/windows/pack.sh, as script/windows does)
@@ -88,6 +89,17 @@ check "the install folder on the system PATH" "TerminalOnPath|=-*PATH|[~];[INSTA
     "$(table "$msi" Environment | awk -F'\t' -v OFS='|' '{ print $1, $2, $3, $4 }')"
 check "written and removed" "RemoveEnvironmentStrings|3300 WriteEnvironmentStrings|5200" \
     "$(table "$msi" InstallExecuteSequence | awk -F'\t' -v OFS='|' '$1 ~ /EnvironmentStrings$/ { print $1, $3 }' | sort | xargs)"
+# The watch service: the terminal program's, a manual start as Local Service, watching the
+# site's files in ProgramData; stopped before an install or removal changes the program,
+# removed with it, restarted after a crash.
+check "the watch service" "alarm-decode-watch|Alarm Decoder Watch|16|3|1|NT AUTHORITY\LocalService||--service --watch --controller \"[HELPFOLDER]Controller.ini\" --history \"[HELPFOLDER]history.sqlite\" --help-file \"[HELPFOLDER]HelpStr_01.txt\"|Terminal" \
+    "$(table "$msi" ServiceInstall | awk -F'\t' -v OFS='|' '{ print $2, $3, $4, $5, $6, $9, $10, $11, $12 }')"
+check "stopped at install and removal, removed at removal" "alarm-decode-watch|162|1|Terminal" \
+    "$(table "$msi" ServiceControl | awk -F'\t' -v OFS='|' '{ print $2, $3, $5, $6 }')"
+check "restarted after a crash" "alarm-decode-watch|5|86400|1[~]1[~]1|10000[~]60000[~]60000|Terminal" \
+    "$(table "$msi" MsiServiceConfigFailureActions | awk -F'\t' -v OFS='|' '{ print $2, $3, $4, $7, $8, $9 }')"
+check "in the standard order" "StopServices|1900 DeleteServices|2000 InstallServices|5800 MsiConfigureServices|5850 StartServices|5900" \
+    "$(table "$msi" InstallExecuteSequence | awk -F'\t' -v OFS='|' '$1 ~ /Services$/ { print $1, $3 }' | sort -t'|' -k2 -n | xargs)"
 # An administrator's folder is written to the registry and read back by the next install.
 check "the install folder remembered" "HKLM 64-bit|Software\Alarm Decoder|InstallFolder|[INSTALLFOLDER]" \
     "$(table "$msi" Registry | awk -F'\t' -v OFS='|' '$6 == "RememberFolder" && $2 == 2 { print "HKLM 64-bit", $3, $4, $5 }')"
