@@ -76,12 +76,18 @@ TEST(Read_Controller_Item, NotForTheSampleThatNamesNoController) {
     EXPECT_EQ(Site.App.Watch, nullptr);
     EXPECT_EQ(Site.Form().findChild<QStatusBar*>(), nullptr);
 
+    // A header alone is no controller yet: its address names one.
     std::string Named = Text;
     Named.replace(Named.find(";[Controller]"), 1, "");
+    App_Fixture Header_Only([&](const Temp_Dir& Dir) { Dir.Write("Controller.ini", Named); });
+    Header_Only.Show();
+    EXPECT_EQ(File_Items(Header_Only.Form()), QStringList{"&Exit "});
+    Named.replace(Named.find(";Host=192.168.0.10"), 1, "");
     App_Fixture Edited([&](const Temp_Dir& Dir) { Dir.Write("Controller.ini", Named); });
     Edited.Show();
-    EXPECT_EQ(File_Items(Edited.Form()), (QStringList{"&Read from Controller Ctrl+R",
-                                                      "&Watch Controller Ctrl+Shift+R", "&Exit "}));
+    EXPECT_EQ(File_Items(Edited.Form()),
+              (QStringList{"&Read from Controller Ctrl+R", "&Watch Controller Ctrl+Shift+R",
+                           "&Alarm History... ", "&Exit "}));
 }
 
 TEST_F(Read_Controller, PutsTheWordsIntoTheFieldsAndDecodesThem) {
@@ -191,7 +197,8 @@ TEST(Several_Controllers, EachOfferedByNameReadAndWatchedAlone) {
     Site.Show();
     // Submenus without shortcuts: a key would not say which controller.
     EXPECT_EQ(File_Items(Site.Form()),
-              (QStringList{"&Read from Controller ", "&Watch Controller ", "&Exit "}));
+              (QStringList{"&Read from Controller ", "&Watch Controller ", "&Alarm History... ",
+                           "&Exit "}));
     QStringList Names;
     for (QAction* Item : Site.Find<QMenu>("Watch_Controller_Menu")->actions())
         Names.append(Item->text());

@@ -176,7 +176,7 @@ TEST(Watch_Controller_Item, OnlyWhereTheStartFolderHasAControllerFile) {
         Plain_Size = Plain.Form().size();
     }
 
-    App_Fixture Site([](const Temp_Dir& Dir) { Dir.Write("Controller.ini", "[Controller]\n"); });
+    App_Fixture Site([](const Temp_Dir& Dir) { Dir.Write("Controller.ini", "[Controller]\nHost=127.0.0.1\n"); });
     Site.Show();
     QAction* Watch = Site.Form().findChild<QAction*>("Watch_Controller");
     ASSERT_NE(Watch, nullptr);
