@@ -56,30 +56,7 @@ key=$( (echo "$openssl_version" "$mosquitto_version"; printf '%s\n' "${openssl_o
 prefix=$cache/mosquitto-win64-$key
 built() { [ -n "$openssl_version" ] && [ -n "$mosquitto_version" ] && [ -f "$prefix/.complete" ]; }
 
-if [ "${1:-}" = --cached ]; then
-    built && echo "$prefix" && exit 0
-    exit 1
-fi
-if built; then
-    echo "$prefix"
-    exit 0
-fi
-
-if [ "$(id -u)" -ne 0 ]; then
-    echo "build-mosquitto.sh: building libmosquitto for Windows needs root (packages, $cache)." >&2
-    exit 1
-fi
-mkdir -p "$cache"
-exec 9>"$cache/build-mosquitto.lock"
-if ! flock -n 9; then
-    echo "build-mosquitto.sh: another build of libmosquitto for Windows is running;" \
-        "waiting for it." >&2
-    flock 9
-    if built; then
-        echo "$prefix"
-        exit 0
-    fi
-fi
+cached_or_locked build-mosquitto libmosquitto "${1:-}"
 
 export DEBIAN_FRONTEND=noninteractive
 # The cross compiler; perl and make for OpenSSL's build, cmake for mosquitto's.

@@ -36,7 +36,7 @@ prefix=$cache/qt6-win64-$key
 module_mark() { # source package, its version
     echo "$prefix/.complete-$1-$2"
 }
-all_built() {
+built() {
     [ -n "$base_version" ] && [ -f "$prefix/.complete" ] || return 1
     local entry version
     for entry in "${modules[@]}"; do
@@ -45,29 +45,7 @@ all_built() {
     done
 }
 
-if [ "${1:-}" = --cached ]; then
-    all_built && echo "$prefix" && exit 0
-    exit 1
-fi
-if all_built; then
-    echo "$prefix"
-    exit 0
-fi
-
-if [ "$(id -u)" -ne 0 ]; then
-    echo "build-qt.sh: building Qt for Windows needs root (packages, $cache)." >&2
-    exit 1
-fi
-mkdir -p "$cache"
-exec 9>"$cache/build-qt.lock"
-if ! flock -n 9; then
-    echo "build-qt.sh: another build of Qt for Windows is running; waiting for it." >&2
-    flock 9
-    if all_built; then
-        echo "$prefix"
-        exit 0
-    fi
-fi
+cached_or_locked build-qt Qt "${1:-}"
 
 export DEBIAN_FRONTEND=noninteractive
 needed=(g++-mingw-w64-x86-64-posix dpkg-dev ninja-build cmake curl qt6-base-dev)

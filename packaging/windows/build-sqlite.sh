@@ -31,29 +31,7 @@ key=$( (echo "$version"; printf '%s\n' "${options[@]}" "$compiler") | sha256sum 
 prefix=$cache/sqlite3-win64-$key
 built() { [ -n "$version" ] && [ -f "$prefix/.complete" ]; }
 
-if [ "${1:-}" = --cached ]; then
-    built && echo "$prefix" && exit 0
-    exit 1
-fi
-if built; then
-    echo "$prefix"
-    exit 0
-fi
-
-if [ "$(id -u)" -ne 0 ]; then
-    echo "build-sqlite.sh: building SQLite for Windows needs root (packages, $cache)." >&2
-    exit 1
-fi
-mkdir -p "$cache"
-exec 9>"$cache/build-sqlite.lock"
-if ! flock -n 9; then
-    echo "build-sqlite.sh: another build of SQLite for Windows is running; waiting for it." >&2
-    flock 9
-    if built; then
-        echo "$prefix"
-        exit 0
-    fi
-fi
+cached_or_locked build-sqlite SQLite "${1:-}"
 
 export DEBIAN_FRONTEND=noninteractive
 # The cross compiler; gcc, make and tclsh for SQLite's own tools; the version to build.

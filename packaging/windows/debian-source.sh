@@ -1,6 +1,36 @@
 # Sourced by the builds of Windows libraries from Debian's sources (build-qt.sh,
 # build-sqlite.sh, build-mosquitto.sh), as root.
 
+# The cache's answer, before any work: with --cached (ARGUMENT) the build's folder or exit 1;
+# where it is built, its folder; else the build goes on holding the cache's lock for it, so
+# that one build of it runs at a time (a second waits, and ends if the first built it). Needs
+# $cache, $prefix and a function built.
+cached_or_locked() { # NAME (the script's, without .sh), WHAT it builds, ARGUMENT
+    local name=$1 what=$2
+    if [ "$3" = --cached ]; then
+        built && echo "$prefix" && exit 0
+        exit 1
+    fi
+    if built; then
+        echo "$prefix"
+        exit 0
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "$name.sh: building $what for Windows needs root (packages, $cache)." >&2
+        exit 1
+    fi
+    mkdir -p "$cache"
+    exec 9>"$cache/$name.lock"
+    if ! flock -n 9; then
+        echo "$name.sh: another build of $what for Windows is running; waiting for it." >&2
+        flock 9
+        if built; then
+            echo "$prefix"
+            exit 0
+        fi
+    fi
+}
+
 # Debian's source index, for "apt-get source": the security archive too, whose fixes are in
 # what Debian installs now (OpenSSL's). Written again where an older one lacks it.
 debian_sources() {
