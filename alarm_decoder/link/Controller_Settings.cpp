@@ -1,6 +1,7 @@
 #include "Controller_Settings.h"
 
 #include "Controller_Sections.h"
+#include "Ini_Section.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,74 +9,6 @@
 
 #include <cstring>
 #include <optional>
-
-namespace {
-// Reads one section's keys, keeping the first fault it meets.
-class Section_Reader {
-public:
-    Section_Reader(const QString& Path, const QString& Header)
-        : Path_(Path), Header_(Header), Ini_(Path, QSettings::IniFormat) {
-        Ini_.beginGroup(Header);
-    }
-
-    bool Failed() const { return !Error_.isEmpty(); }
-    const QString& Error() const { return Error_; }
-    bool Has(const char* Key) const { return !Text(Key).isEmpty(); }
-
-    // The key's text, blanks trimmed; "" where the key is missing.
-    QString Text(const char* Key) const {
-        const QVariant Value = Ini_.value(QLatin1String(Key));
-        // An unquoted comma makes the value a list: keep what was written.
-        const QString Raw = Value.typeId() == QMetaType::QStringList
-                                ? Value.toStringList().join(QStringLiteral(", "))
-                                : Value.toString();
-        return Raw.trimmed();
-    }
-
-    void Fail(const char* Key, const QString& What) {
-        if (!Failed())
-            Error_ = QStringLiteral("%1: [%2] %3 %4").arg(Path_, Header_, QLatin1String(Key), What);
-    }
-
-    // A whole number from Low to High; Default where the key is missing and has one.
-    int Number(const char* Key, int Low, int High, std::optional<int> Default) {
-        const QString Value = Text(Key);
-        if (Value.isEmpty()) {
-            if (!Default)
-                Fail(Key, QStringLiteral("is missing"));
-            return Default.value_or(Low);
-        }
-        bool Ok = false;
-        const int Number = Value.toInt(&Ok, 10);
-        if (!Ok || Number < Low || Number > High) {
-            Fail(Key, QStringLiteral("must be a whole number from %1 to %2, not \"%3\"")
-                          .arg(Low)
-                          .arg(High)
-                          .arg(Value));
-            return Low;
-        }
-        return Number;
-    }
-
-    // One of Names (any case), as its index; Default where the key is missing.
-    int Choice(const char* Key, const QStringList& Names, int Default) {
-        const QString Value = Text(Key);
-        if (Value.isEmpty())
-            return Default;
-        const qsizetype Index = Names.indexOf(Value.toLower());
-        if (Index < 0)
-            Fail(Key, QStringLiteral("must be %1, not \"%2\"")
-                          .arg(Names.join(QStringLiteral(" or ")), Value));
-        return Index < 0 ? Default : static_cast<int>(Index);
-    }
-
-private:
-    QString Path_;
-    QString Header_;
-    QSettings Ini_;
-    QString Error_;
-};
-} // namespace
 
 QString Controller_Settings::Place() const {
     if (!Is_Tcp())
@@ -85,7 +18,7 @@ QString Controller_Settings::Place() const {
 }
 
 namespace {
-void Read_Keys(Section_Reader& Ini, Controller_Settings& S) {
+void Read_Keys(Ini_Section& Ini, Controller_Settings& S) {
     S.Host = Ini.Text("Host");
     S.Serial_Port = Ini.Text("Serial_Port");
     if (Ini.Has("Host") == Ini.Has("Serial_Port"))
@@ -175,7 +108,7 @@ Controller_File Read_Controller_File(const QString& Path) {
         Read.push_back({QStringLiteral("Controller"), QStringLiteral("controller")});
     const QDir Folder = QFileInfo(Path).absoluteDir();
     for (const Controller_Section& Section : Read) {
-        Section_Reader Ini(Path, Section.Header);
+        Ini_Section Ini(Path, Section.Header);
         Controller_Settings S;
         S.Name = Section.Name;
         S.Header = Section.Header;
@@ -206,8 +139,8 @@ Controller_File Read_Controller_File(const QString& Path) {
     }
     // What belongs to the whole watch: [Watch], or the lone [Controller] where files have
     // always had it; not both.
-    Section_Reader Watch(Path, QStringLiteral("Watch"));
-    const auto Take = [&](Section_Reader& Ini) {
+    Ini_Section Watch(Path, QStringLiteral("Watch"));
+    const auto Take = [&](Ini_Section& Ini) {
         if (Ini.Has("History"))
             File.History_File = QDir::cleanPath(Folder.filePath(Ini.Text("History")));
         if (Ini.Has("History_Days"))
@@ -218,7 +151,7 @@ Controller_File Read_Controller_File(const QString& Path) {
     for (const Controller_Section& Section : Read) {
         if (Section.Header.contains(u'.'))
             continue;
-        Section_Reader Lone(Path, Section.Header);
+        Ini_Section Lone(Path, Section.Header);
         for (const char* Key : {"History", "History_Days"})
             if (Lone.Has(Key) && Watch.Has(Key))
                 Watch.Fail(Key, QStringLiteral("is given in [%1] too: once, in one of them")
