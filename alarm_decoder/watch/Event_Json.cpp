@@ -1,24 +1,12 @@
 #include "Event_Json.h"
 
 #include "Error_Code.h"
+#include "Event_Time.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
-#include <QTimeZone>
-
-#include <cstdlib>
 
 QString Time_Text(std::int64_t Utc_Ms, int Offset_S) {
-    // The offset is the one stored with the time, not today's: --events prints a line as the
-    // watch printed it.
-    const QDateTime Shown =
-        QDateTime::fromMSecsSinceEpoch(Utc_Ms + std::int64_t{Offset_S} * 1000, QTimeZone::utc());
-    const int Minutes = std::abs(Offset_S) / 60;
-    return Shown.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-           QStringLiteral("%1%2:%3")
-               .arg(QChar(Offset_S < 0 ? u'-' : u'+'))
-               .arg(Minutes / 60, 2, 10, QLatin1Char('0'))
-               .arg(Minutes % 60, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(Event_Time_Text(Utc_Ms, Offset_S));
 }
 
 QJsonObject Event_Object(const Alarm_Event& Event, bool Named) {

@@ -1,22 +1,14 @@
 #include "History_Text.h"
 
+#include "Event_Time.h"
 #include "History_Event.h"
 
 #include <QDateTime>
-#include <QTimeZone>
-
-#include <cstdlib>
 
 QString Flag_Label(int Flag) { return QString::fromStdString(History_Flag_Name(Flag)); }
 
 QString Stored_Time_Text(std::int64_t Utc_Ms, int Offset_S) {
-    const QDateTime When = QDateTime::fromMSecsSinceEpoch(Utc_Ms, QTimeZone(Offset_S));
-    const int Minutes = std::abs(Offset_S) / 60;
-    return When.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-           QStringLiteral("%1%2:%3")
-               .arg(QChar(Offset_S < 0 ? u'-' : u'+'))
-               .arg(Minutes / 60, 2, 10, QLatin1Char('0'))
-               .arg(Minutes % 60, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(Event_Time_Text(Utc_Ms, Offset_S));
 }
 
 QString Local_Time_Text(std::int64_t Utc_Ms) {
