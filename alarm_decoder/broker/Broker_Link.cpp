@@ -1,5 +1,6 @@
 #include "Broker_Link.h"
 
+#include "Socket_Error.h"
 #include "Tls_Context.h"
 
 #include <QEventLoop>
@@ -152,6 +153,7 @@ void Broker_Link::Connect_Next() {
         Ended(Reason_Of(Result, Error_Number));
         return;
     }
+    Connecting_ = true;
     Connect_Limit_.start();
     Watch_Socket();
     Settle(MOSQ_ERR_SUCCESS, 0);
@@ -173,6 +175,15 @@ void Broker_Link::Watch_Socket() {
 void Broker_Link::On_Socket(bool Writable) {
     if (Mosq_ == nullptr)
         return;
+    // A broker that is down or an address that cannot be reached: the socket says so while it
+    // connects, where libmosquitto on Windows would only see it closed.
+    if (Connecting_) {
+        if (const int Code = Connect_Error(mosquitto_socket(Mosq_)); Code != 0) {
+            Ended(Socket_Error_Text(Code));
+            return;
+        }
+        Connecting_ = !Writable;
+    }
     // A TLS handshake under way goes on through a read, whichever way the socket is ready.
     const auto* Ssl = static_cast<SSL*>(mosquitto_ssl_get(Mosq_));
     const bool Handshake = Ssl != nullptr && SSL_is_init_finished(Ssl) == 0;
@@ -221,7 +232,7 @@ std::string Broker_Link::Reason_Of(int Result, int Error_Number) {
     if (Result == MOSQ_ERR_TLS || Result == MOSQ_ERR_TLS_HANDSHAKE)
         return "TLS failed" + (Last_Error_.empty() ? std::string() : ": " + Last_Error_);
     if (Result == MOSQ_ERR_ERRNO && Error_Number != 0)
-        return std::strerror(Error_Number);
+        return Socket_Error_Text(Error_Number);
     if (Result == MOSQ_ERR_CONN_LOST)
         return "the broker closed the connection";
     return mosquitto_strerror(Result);
@@ -325,6 +336,7 @@ void Broker_Link::Attempt_Failed(const std::string& Reason) {
 void Broker_Link::Tear_Down() {
     Misc_.stop();
     Connect_Limit_.stop();
+    Connecting_ = false;
     // Never deleted under their own signal; the socket they watched is closed below.
     for (QSocketNotifier** Notifier : {&Reading_, &Writing_}) {
         if (*Notifier == nullptr)

@@ -239,6 +239,11 @@ class Watching(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.folder, name)
 
+    def shown_path(self, name):
+        """The path as the program names a file beside its controller file: Qt's absolute
+        form, which under Wine carries the drive Wine maps / to."""
+        return ("Z:" if UNDER_WINE else "") + self.path(name)
+
     def set_flags(self, alarm, alarm_e=0):
         self.server.set(1, "holding", 100, *words(alarm, alarm_e))
 
@@ -443,16 +448,16 @@ class Refusals(Watching):
                                 "user"),
             ({"Host": None}, "Host is missing"),
             ({"Port": "70000"}, "Port must be a whole number from 1 to 65535"),
-            ({"Password_File": "none"}, "Password_File names " + self.path("none")),
+            ({"Password_File": "none"}, "Password_File names " + self.shown_path("none")),
             ({"Username": None}, "Password_File needs Username"),
             ({"Topic": "site/#"}, "Topic must not hold + or #"),
             ({"Client_Id": "a/b"}, "Client_Id must not hold /"),
             ({"Keep_Alive_S": "2"}, "Keep_Alive_S must be a whole number from 5 to 65535"),
             ({"CA_File": "ca.crt", "Cert_File": "ca.crt"}, "Cert_File needs both"),
-            ({"CA_File": "not_a_certificate"}, "CA_File names " + self.path(
+            ({"CA_File": "not_a_certificate"}, "CA_File names " + self.shown_path(
                 "not_a_certificate") + ", which OpenSSL cannot use"),
             ({"CA_File": "ca.crt", "Cert_File": "locked.crt", "Key_File": "locked.key"},
-             "Key_File names " + self.path("locked.key") + ", which OpenSSL cannot use"),
+             "Key_File names " + self.shown_path("locked.key") + ", which OpenSSL cannot use"),
         ]
         for keys, message in cases:
             with self.subTest(keys=keys):
