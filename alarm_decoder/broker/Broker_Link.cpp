@@ -150,10 +150,12 @@ void Broker_Link::Connect_Next() {
         mosquitto_connect_async(Mosq_, Address.constData(), Settings_.Port, Settings_.Keep_Alive_S);
     const int Error_Number = errno;
     if (Result != MOSQ_ERR_SUCCESS && Result != MOSQ_ERR_CONN_PENDING) {
-        Ended(Reason_Of(Result, Error_Number));
+        // A connection lost before it was ever made was refused: Windows refuses one on this
+        // machine at once, and libmosquitto's first write then finds it reset.
+        Ended(Result == MOSQ_ERR_CONN_LOST ? "Connection refused"
+                                           : Reason_Of(Result, Error_Number));
         return;
     }
-    Connecting_ = true;
     Connect_Limit_.start();
     Watch_Socket();
     Settle(MOSQ_ERR_SUCCESS, 0);
@@ -175,15 +177,6 @@ void Broker_Link::Watch_Socket() {
 void Broker_Link::On_Socket(bool Writable) {
     if (Mosq_ == nullptr)
         return;
-    // A broker that is down or an address that cannot be reached: the socket says so while it
-    // connects, where libmosquitto on Windows would only see it closed.
-    if (Connecting_) {
-        if (const int Code = Connect_Error(mosquitto_socket(Mosq_)); Code != 0) {
-            Ended(Socket_Error_Text(Code));
-            return;
-        }
-        Connecting_ = !Writable;
-    }
     // A TLS handshake under way goes on through a read, whichever way the socket is ready.
     const auto* Ssl = static_cast<SSL*>(mosquitto_ssl_get(Mosq_));
     const bool Handshake = Ssl != nullptr && SSL_is_init_finished(Ssl) == 0;
@@ -336,7 +329,6 @@ void Broker_Link::Attempt_Failed(const std::string& Reason) {
 void Broker_Link::Tear_Down() {
     Misc_.stop();
     Connect_Limit_.stop();
-    Connecting_ = false;
     // Never deleted under their own signal; the socket they watched is closed below.
     for (QSocketNotifier** Notifier : {&Reading_, &Writing_}) {
         if (*Notifier == nullptr)

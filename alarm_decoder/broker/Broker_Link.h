@@ -88,7 +88,6 @@ private:
     int Lookup_Id_ = -1;
     QList<QHostAddress> Addresses_;
     qsizetype Next_Address_ = 0;
-    bool Connecting_ = false; // the TCP connection under way
     bool Up_ = false;
     bool Outage_Told_ = false;
     int Backoff_S_ = 1;

@@ -11,7 +11,7 @@
 namespace {
 // A file the key names, relative to the controller file's folder; it must be readable.
 QString File(Ini_Section& Ini, const char* Key) {
-    const QString Value = Ini.Text(Key);
+    const QString Value = Ini.Path_Text(Key);
     if (Value.isEmpty())
         return {};
     const QString Path = QDir::cleanPath(QFileInfo(Ini.Path()).absoluteDir().filePath(Value));

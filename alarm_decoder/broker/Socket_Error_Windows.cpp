@@ -21,12 +21,3 @@ std::string Socket_Error_Text(int Code) {
         Result.pop_back();
     return Result.empty() ? "Winsock error " + std::to_string(Code) : Result;
 }
-
-int Connect_Error(int Socket) {
-    int Code = 0;
-    int Size = sizeof Code;
-    return getsockopt(static_cast<SOCKET>(Socket), SOL_SOCKET, SO_ERROR,
-                      reinterpret_cast<char*>(&Code), &Size) == 0
-               ? Code
-               : 0;
-}

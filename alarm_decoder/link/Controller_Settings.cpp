@@ -20,7 +20,7 @@ QString Controller_Settings::Place() const {
 namespace {
 void Read_Keys(Ini_Section& Ini, Controller_Settings& S) {
     S.Host = Ini.Text("Host");
-    S.Serial_Port = Ini.Text("Serial_Port");
+    S.Serial_Port = Ini.Path_Text("Serial_Port");
     if (Ini.Has("Host") == Ini.Has("Serial_Port"))
         Ini.Fail("Host", Ini.Has("Host") ? QStringLiteral("and Serial_Port are both given: "
                                                           "one controller, one way to reach it")
@@ -142,7 +142,7 @@ Controller_File Read_Controller_File(const QString& Path) {
     Ini_Section Watch(Path, QStringLiteral("Watch"));
     const auto Take = [&](Ini_Section& Ini) {
         if (Ini.Has("History"))
-            File.History_File = QDir::cleanPath(Folder.filePath(Ini.Text("History")));
+            File.History_File = QDir::cleanPath(Folder.filePath(Ini.Path_Text("History")));
         if (Ini.Has("History_Days"))
             File.History_Days = Ini.Number("History_Days", 1, 36500, 400);
         if (Ini.Failed() && File.Ok())

@@ -23,6 +23,9 @@ public:
 
     // The key's text, blanks trimmed; "" where the key is missing.
     QString Text(const char* Key) const;
+    // A file's or port's path as written: QSettings reads a backslash as the start of an
+    // escape, and Windows paths are written with them ("C:\certs\ca.pem").
+    QString Path_Text(const char* Key) const;
     void Fail(const char* Key, const QString& What);
     // A whole number from Low to High; Default where the key is missing and has one.
     int Number(const char* Key, int Low, int High, std::optional<int> Default);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSysInfo>
 
 namespace {
@@ -48,7 +49,9 @@ TEST(Broker_Settings, Defaults_Without_And_With_Tls) {
     ASSERT_TRUE(Tls.Settings) << Tls.Error.toStdString();
     EXPECT_TRUE(Tls.Settings->Tls());
     EXPECT_EQ(Tls.Settings->Port, 8883);
-    EXPECT_EQ(Tls.Settings->CA_File, QString::fromStdString((Dir.Path() / "ca.pem").string()));
+    // As Qt writes a path: "C:/users/..." on Windows.
+    EXPECT_EQ(Tls.Settings->CA_File,
+              QDir::fromNativeSeparators(QString::fromStdString((Dir.Path() / "ca.pem").string())));
     EXPECT_EQ(Tls.Settings->Password, "pa ss;word");
     EXPECT_EQ(Tls.Settings->Topic, "plant/hall 2");
     EXPECT_EQ(Tls.Settings->Client_Id, "line-1");

@@ -147,6 +147,9 @@ TEST(Controller_File, TheHistoryBesideTheFile) {
         {"History=\n", "", 400},
         {"History=alarms/line 4.sqlite\nHistory_Days=30\n", Beside("alarms/line 4.sqlite"), 30},
         {"History=../shared.sqlite\n", Beside("../shared.sqlite"), 400},
+        // Written as Windows paths are: a backslash is no escape here.
+        {"History=alarms\\line 4.sqlite ; the line's\n", Beside("alarms\\line 4.sqlite"), 400},
+        {"History=\"alarms\\tab.sqlite\"\n", Beside("alarms\\tab.sqlite"), 400},
         {"History=/var/lib/alarm-decoder/history.sqlite\nHistory_Days=36500\n",
          Beside("/var/lib/alarm-decoder/history.sqlite"), 36500},
     };
@@ -279,9 +282,13 @@ TEST(Controller_File, ControllersOnOneSerialLineAgree) {
     Temp_Dir Dir;
     const std::string Words = "Alarm_Register=1\nAlarm_E_Register=3\n";
     const std::string Line = Dir.Write("ttyLine", "");
-    // The same device under another name is the same line.
-    const std::string Link = (Dir.Path() / "by-id").string();
-    std::filesystem::create_symlink(Line, Link);
+    // The same device under another name is the same line: a link where the system lets a test
+    // make one (Wine does not, Windows only for administrators), else a path through ".".
+    std::string Link = (Dir.Path() / "by-id").string();
+    std::error_code No_Link;
+    std::filesystem::create_symlink(Line, Link, No_Link);
+    if (No_Link)
+        Link = (Dir.Path() / "." / "ttyLine").string();
     const auto Unit = [&](const std::string& Name, const std::string& Port, int Number,
                           const std::string& More = "") {
         return "[Controller." + Name + "]\nSerial_Port=" + Port +
@@ -329,7 +336,8 @@ TEST(Controller_File, ControllersOnOneSerialLineAgree) {
 
 TEST(Controller_File, TheWatchsKeysInWatchOrTheLoneSection) {
     Temp_Dir Dir;
-    const QString Folder = QString::fromStdString(Dir.Path().string());
+    // As Qt writes a path: "C:/users/..." on Windows.
+    const QString Folder = QDir::fromNativeSeparators(QString::fromStdString(Dir.Path().string()));
     const std::string A = "Host=a\nAlarm_Register=1\nAlarm_E_Register=3\n";
     const auto Watch = Read_Text(Dir,
                                  "[Watch]\nHistory=site.sqlite\nHistory_Days=90\n"

@@ -71,9 +71,13 @@ value() { awk -F '|' -v name="$1" '$2 == name { print $4 }' <<<"$values"; }
 check "the service is installed: Alarm Decoder Watch" "Alarm Decoder Watch" "$(value DisplayName)"
 check "started manually" 0x3 "$(value Start)"
 check "as Local Service" 'NT AUTHORITY\LocalService' "$(value ObjectName)"
+# Windows Installer quotes the program's path it writes before the arguments; Wine 8's msi
+# writes it bare, which Wine's own service manager still starts.
+image_path=$(value ImagePath)
+[[ "$image_path" == '"'* ]] || image_path="\"${image_path/.exe /.exe\" }"
 check "its program and command line" \
     '"C:\Program Files\Alarm Decoder\alarm_decode.exe" --service --watch --controller "C:\ProgramData\Alarm Decoder\Controller.ini" --history "C:\ProgramData\Alarm Decoder\history.sqlite" --help-file "C:\ProgramData\Alarm Decoder\HelpStr_01.txt"' \
-    "$(value ImagePath)"
+    "$image_path"
 check "stopped after the install" STOPPED "$(query STATE)"
 
 # No controller file, then the commented sample: the reason in the log and exit code 78.
