@@ -33,8 +33,10 @@ void Controller_Watch::Start(const QString& Only) {
     Output_Seen_ = false;
     Held_Messages_.clear();
     Error_Text_.clear();
+    // The site's broker is its service's: a second client under the same id would end the
+    // service's connection at each of its own.
     QStringList Options{QStringLiteral("--json"), QStringLiteral("--watch"),
-                        QStringLiteral("--words")};
+                        QStringLiteral("--words"), QStringLiteral("--no-broker")};
     if (!Only.isEmpty())
         Options << QStringLiteral("--only") << Only;
     Process_ = Reader_.Prepare(Options);

@@ -176,7 +176,8 @@ TEST(Watch_Controller_Item, OnlyWhereTheStartFolderHasAControllerFile) {
         Plain_Size = Plain.Form().size();
     }
 
-    App_Fixture Site([](const Temp_Dir& Dir) { Dir.Write("Controller.ini", "[Controller]\nHost=127.0.0.1\n"); });
+    App_Fixture Site(
+        [](const Temp_Dir& Dir) { Dir.Write("Controller.ini", "[Controller]\nHost=127.0.0.1\n"); });
     Site.Show();
     QAction* Watch = Site.Form().findChild<QAction*>("Watch_Controller");
     ASSERT_NE(Watch, nullptr);
@@ -202,7 +203,8 @@ TEST(Watch_Controller_Item, OnlyWhereTheStartFolderHasAControllerFile) {
 TEST_F(Watch_Controller, TheListsFollowTheControllerAndMarkWhatChanged) {
     Server.emplace();
     Hold(1, 0); // E001 active from the start
-    Start();
+    // The site's broker is left to its service: read, this section would end the watch.
+    Start("[MQTT]\nHost=127.0.0.1\nPassword=in-the-file\n");
     Press_Ctrl_Shift_R();
     ASSERT_TRUE(Until([&] { return Edit("E_Code_low32")->text() == "1"; }));
     EXPECT_TRUE(Watch_Item()->isChecked());
