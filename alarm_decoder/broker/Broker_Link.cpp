@@ -235,9 +235,13 @@ void Broker_Link::Up() {
     Connect_Limit_.stop();
     Up_ = true;
     Backoff_S_ = 1;
-    if (Outage_Told_)
+    if (Outage_Told_) {
+        const std::size_t Held = Outbox_.Held();
         Say_("MQTT broker at " + Settings_.Place().toStdString() + " connected again; " +
-             std::to_string(Outbox_.Held()) + " held events are published now");
+             (Held == 1 ? std::string("1 held event is")
+                        : std::to_string(Held) + " held events are") +
+             " published now");
+    }
     Outage_Told_ = false;
     Tell_Dropped();
 }
