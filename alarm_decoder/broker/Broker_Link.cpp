@@ -19,7 +19,11 @@ namespace {
 // Unacknowledged events on the wire at once: enough to publish a long outage's events within
 // seconds, few enough that a lost connection resends little.
 constexpr std::size_t Window = 256;
-constexpr int Most_Backoff_S = 30;
+// Between attempts at most: a broker back from an outage is found within seconds, so that
+// what was held reaches it soon; one that refused the login or TLS will not change its mind
+// soon, and is asked less often.
+constexpr int Most_Backoff_S = 8;
+constexpr int Most_Backoff_Refused_S = 30;
 constexpr int Lookup_Limit_Ms = 10000;
 // A broker that takes longer to accept a connection (TCP, TLS and MQTT) counts as not there:
 // an address that swallows packets would otherwise hold the attempt for minutes.
@@ -316,10 +320,10 @@ void Broker_Link::Ended(const std::string& Reason) {
     }
     if (Was_Up)
         Backoff_S_ = 1;
-    Attempt_Failed(Was_Up ? "connection lost: " + Reason : Reason);
+    Attempt_Failed(Was_Up ? "connection lost: " + Reason : Reason, Refused);
 }
 
-void Broker_Link::Attempt_Failed(const std::string& Reason) {
+void Broker_Link::Attempt_Failed(const std::string& Reason, bool Refused) {
     if (Finishing_)
         return;
     if (!Outage_Told_)
@@ -327,7 +331,7 @@ void Broker_Link::Attempt_Failed(const std::string& Reason) {
              "); the watch goes on, its events are held and published once it is back");
     Outage_Told_ = true;
     Retry_.start(Backoff_S_ * 1000);
-    Backoff_S_ = std::min(Backoff_S_ * 2, Most_Backoff_S);
+    Backoff_S_ = std::min(Backoff_S_ * 2, Refused ? Most_Backoff_Refused_S : Most_Backoff_S);
 }
 
 void Broker_Link::Tear_Down() {

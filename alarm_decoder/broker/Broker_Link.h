@@ -54,7 +54,7 @@ private:
     void Look_Up();
     void Looked_Up(const QHostInfo& Info);
     void Connect_Next();
-    void Attempt_Failed(const std::string& Reason);
+    void Attempt_Failed(const std::string& Reason, bool Refused = false);
     void Up();
     void Ended(const std::string& Reason);
     void Tear_Down();

@@ -32,7 +32,7 @@ WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windo
 # How a clean stop is asked for: Ctrl+C on Windows.
 STOP = signal.SIGINT if UNDER_WINE else signal.SIGTERM
 # Bounds only: nothing waits this long unless something is wrong. Past the longest backoff
-# between two attempts to reach the broker (30 s).
+# between two attempts to reach the broker (30 s, after a refusal).
 LIMIT = 45
 USER, PASSWORD = "watch", "s3cret pass"
 PREFIX = "site/line-1"
