@@ -50,6 +50,17 @@ HELP_FILE = os.path.join(HERE, "..", "alarm_decoder", "resources", "HelpStr_01.t
 # Bounds only: nothing waits this long unless something is wrong. Past the longest backoff
 # between two attempts to reach the broker (30 s).
 LIMIT = 90
+# Run at the end whatever happened, the last first: each process this script starts.
+CLEANUPS = []
+
+
+def started(process):
+    def end():
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    CLEANUPS.append(end)
+    return process
 
 
 def free_port():
@@ -83,6 +94,7 @@ class Stamped:
 
     def __init__(self, stream, on_line=lambda stamp, line: None):
         self.lines = []
+        self.ended = False
         self.on_line = on_line
         self.changed = threading.Condition()
         threading.Thread(target=self._read, args=(stream,), daemon=True).start()
@@ -94,6 +106,9 @@ class Stamped:
                 self.lines.append(stamped)
                 self.on_line(*stamped)
                 self.changed.notify_all()
+        with self.changed:
+            self.ended = True
+            self.changed.notify_all()
 
     def wait(self, predicate, what, limit=LIMIT):
         """Waits until predicate(lines) holds."""
@@ -101,7 +116,7 @@ class Stamped:
         with self.changed:
             while not predicate(self.lines):
                 left = deadline - time.monotonic()
-                if left <= 0:
+                if left <= 0 or self.ended:
                     raise RuntimeError(f"nothing {what} within {limit} s; last lines: "
                                        f"{self.lines[-5:]}")
                 self.changed.wait(left)
@@ -112,9 +127,9 @@ class Plant:
     """The TCP controllers: bench/modbus_plant.py."""
 
     def __init__(self, count):
-        self.process = subprocess.Popen(
+        self.process = started(subprocess.Popen(
             ["/usr/bin/python3", os.path.join(HERE, "modbus_plant.py"), str(count)],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1))
         first = self.process.stdout.readline().split()
         if first[:1] != ["listening"]:
             raise RuntimeError(f"the Modbus servers did not start: {first}")
@@ -146,9 +161,9 @@ class Serial_Units:
     def __init__(self, folder):
         self.server_end = os.path.join(folder, "line")
         self.our_end = os.path.join(folder, "ttyS_plant")
-        self.socat = subprocess.Popen(
+        self.socat = started(subprocess.Popen(
             ["socat", f"pty,raw,echo=0,link={self.server_end}",
-             f"pty,raw,echo=0,link={self.our_end}"], stderr=subprocess.DEVNULL)
+             f"pty,raw,echo=0,link={self.our_end}"], stderr=subprocess.DEVNULL))
         deadline = time.monotonic() + LIMIT
         while not (os.path.exists(self.server_end) and os.path.exists(self.our_end)):
             if time.monotonic() > deadline:
@@ -156,6 +171,7 @@ class Serial_Units:
             time.sleep(0.01)
         self.server = Server("--rtu", self.server_end,
                              "--units", ",".join(str(unit) for unit in range(1, UNITS + 1)))
+        started(self.server.process)
 
     def set(self, index, alarm):
         self.server.set(index + 1, "holding", 100, *words(alarm, 0))
@@ -195,8 +211,8 @@ class Broker:
     def start(self):
         """Starts it; returns the time it first took a connection."""
         with open(os.path.join(self.folder, "mosquitto.log"), "a") as log:
-            self.process = subprocess.Popen(["mosquitto", "-c", self.config], stdout=log,
-                                            stderr=log)
+            self.process = started(subprocess.Popen(["mosquitto", "-c", self.config],
+                                                    stdout=log, stderr=log))
         deadline = time.monotonic() + LIMIT
         while True:
             if self.process.poll() is not None:
@@ -222,10 +238,10 @@ class Subscriber:
 
     def __init__(self, broker, *extra):
         self.broker = broker
-        self.process = subprocess.Popen(
+        self.process = started(subprocess.Popen(
             ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-q", "1", "-t",
              f"{PREFIX}/+/event", "-t", "probe", "-F", "%U %t %p", *extra],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
         # (mosquitto_sub's own stamp, event) for each event, and the events that came.
         self.taken = []
         self.came = set()
@@ -275,10 +291,10 @@ class Watch:
     standard error stamped as they come."""
 
     def __init__(self, program, path, folder):
-        self.process = subprocess.Popen(
+        self.process = started(subprocess.Popen(
             [program, "--controller", path, "--watch", "--json"], cwd=folder,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-            env=dict(os.environ, XDG_DATA_HOME=folder))
+            env=dict(os.environ, XDG_DATA_HOME=folder)))
         self.printed = Stamped(self.process.stdout)
         self.errors = Stamped(self.process.stderr)
 
@@ -286,7 +302,14 @@ class Watch:
         return [(stamp, json.loads(line)) for stamp, line in list(self.printed.lines)]
 
     def wait_events(self, count, what):
-        self.printed.wait(lambda lines: len(lines) >= count, what)
+        try:
+            self.printed.wait(lambda lines: len(lines) >= count, what)
+        except RuntimeError:
+            if self.process.poll() is None:
+                raise
+            self.process.wait()
+            raise RuntimeError("the watch ended: " + " / ".join(
+                line for _, line in self.errors.wait(lambda _: self.errors.ended, "its end")))
 
     def stop(self):
         self.process.send_signal(signal.SIGINT)
@@ -422,12 +445,14 @@ def steady(program, seconds, serial, poll_ms):
         print(f"start: {load()}", flush=True)
         start_cpu, start_broker_cpu = cpu_seconds(pid), cpu_seconds(broker.process.pid)
         start_reads, start = controllers.reads(), time.time()
+        reads_from = time.monotonic()
         samples = [resident_kb(pid)]
         took = flipper.run(seconds, lambda: samples.append(resident_kb(pid)))
         samples.append(resident_kb(pid))
         used = cpu_seconds(pid) - start_cpu
         broker_used = cpu_seconds(broker.process.pid) - start_broker_cpu
         reads = [b - a for a, b in zip(start_reads, controllers.reads())]
+        reads_took = time.monotonic() - reads_from
         print(f"end: {load()}", flush=True)
         # The last changes read, then on the broker.
         watch.wait_events(flipper.flips(), "of every change")
@@ -445,7 +470,7 @@ def steady(program, seconds, serial, poll_ms):
     print(f"watched {len(settings)} controllers ({where}) at Poll_Ms={poll_ms} for {took:.0f} s, "
           f"exit {code}; {flipper.flips()} changes made, {len(printed)} events printed, "
           f"{rows} in the history, {len(published)} on the broker")
-    rate = [n / took for n in reads]
+    rate = [n / reads_took for n in reads]
     print(f"reads a controller: {min(rate):.2f} to {max(rate):.2f} a second "
           f"({sum(reads)} in all)")
     print(f"processor: {used:.2f} s, {100 * used / took:.2f} % of one core "
@@ -519,13 +544,17 @@ def outage(program, seconds):
 def main():
     args = sys.argv[1:]
     program = os.path.abspath(args.pop(0))
-    if args[:1] == ["--outage"]:
-        outage(program, float(args[1]) if len(args) > 1 else 600)
-    elif args[:1] == ["--serial"]:
-        steady(program, float(args[1]) if len(args) > 1 else 60, True,
-               int(args[2]) if len(args) > 2 else 1000)
-    else:
-        steady(program, float(args[0]) if args else 600, False, 1000)
+    try:
+        if args[:1] == ["--outage"]:
+            outage(program, float(args[1]) if len(args) > 1 else 600)
+        elif args[:1] == ["--serial"]:
+            steady(program, float(args[1]) if len(args) > 1 else 60, True,
+                   int(args[2]) if len(args) > 2 else 1000)
+        else:
+            steady(program, float(args[0]) if args else 600, False, 1000)
+    finally:
+        for end in reversed(CLEANUPS):
+            end()
 
 
 if __name__ == "__main__":
