@@ -462,6 +462,8 @@ def steady(program, seconds, serial, poll_ms):
         published = subscriber.events()
         subscriber.close()
         rows = history_count(folder)
+        history = os.path.join(folder, "alarm-decoder", "history.sqlite")
+        history_kb = os.path.getsize(history) // 1024
         errors = [line for _, line in watch.errors.lines]
     finally:
         broker.stop()
@@ -477,6 +479,9 @@ def steady(program, seconds, serial, poll_ms):
           f"(mosquitto: {100 * broker_used / took:.2f} %)")
     print(f"resident memory: {samples[0]} kB after settling, {max(samples)} kB at most, "
           f"{samples[-1]} kB at the end ({samples[-1] - samples[0]:+d} kB)")
+    print("resident memory each minute (kB): " + " ".join(
+        str(sample) for sample in samples[::12]))
+    print(f"history file: {history_kb} kB (SQLite's page cache holds up to 2,000 KiB of it)")
     measured = [(a, e) for a, e in published if read_time(e) >= start]
     print_latency(measured, "read to subscriber")
     print_latency([(a, e) for a, e in printed if read_time(e) >= start],
