@@ -23,7 +23,6 @@ by it to a subscriber, with nothing of the poll interval in it."""
 import json
 import math
 import os
-import queue
 import shutil
 import signal
 import socket
