@@ -61,15 +61,7 @@ cached_or_locked build-mosquitto libmosquitto "${1:-}"
 export DEBIAN_FRONTEND=noninteractive
 # The cross compiler; perl and make for OpenSSL's build, cmake for mosquitto's.
 needed=(gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 perl make cmake dpkg-dev curl)
-missing=()
-for package in "${needed[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
-        missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing "${needed[@]}"
 debian_sources
 # Without package lists there is no version yet: the key follows the versions.
 if [ -z "$openssl_version" ] || [ -z "$mosquitto_version" ]; then

@@ -50,15 +50,7 @@ cached_or_locked build-qt Qt "${1:-}"
 export DEBIAN_FRONTEND=noninteractive
 needed=(g++-mingw-w64-x86-64-posix dpkg-dev ninja-build cmake curl qt6-base-dev)
 for entry in "${modules[@]}"; do needed+=("${entry#*:}"); done
-missing=()
-for package in "${needed[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
-        missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing "${needed[@]}"
 debian_sources
 # The packages above may have been installed just now: the key follows qtbase's version.
 if [ -z "$base_version" ]; then

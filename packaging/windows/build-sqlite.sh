@@ -36,15 +36,7 @@ cached_or_locked build-sqlite SQLite "${1:-}"
 export DEBIAN_FRONTEND=noninteractive
 # The cross compiler; gcc, make and tclsh for SQLite's own tools; the version to build.
 needed=(gcc-mingw-w64-x86-64-posix gcc make tcl dpkg-dev curl libsqlite3-dev)
-missing=()
-for package in "${needed[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
-        missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing "${needed[@]}"
 debian_sources
 # libsqlite3-dev may have been installed just now: the key follows its version.
 if [ -z "$version" ]; then

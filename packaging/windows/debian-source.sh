@@ -1,6 +1,19 @@
 # Sourced by the builds of Windows libraries from Debian's sources (build-qt.sh,
 # build-sqlite.sh, build-mosquitto.sh), as root.
 
+# The packages of PACKAGES... that are not installed yet.
+install_missing() {
+    local package missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
+            missing+=("$package")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        apt-get update -q
+        apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
 # The cache's answer, before any work: with --cached (ARGUMENT) the build's folder or exit 1;
 # where it is built, its folder; else the build goes on holding the cache's lock for it, so
 # that one build of it runs at a time (a second waits, and ends if the first built it). Needs
