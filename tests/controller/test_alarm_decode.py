@@ -303,11 +303,10 @@ class Unanswering(Folder):
                 self.assertEqual(result.stderr, (
                     f"alarm_decode: cannot read the controller at 127.0.0.1:{server.port} "
                     "(unit 1): no answer within 400 ms\n"))
-                # The timeout, and what starting a program takes on a busy machine: under Wine
-                # beside other suites that alone took over 10 s. A read that never ended would
-                # run into LIMIT (30 s).
+                # Not before the timeout. The message says the read ended at it; a read that
+                # never ended would run into LIMIT. No upper bound of time: starting a program
+                # under Wine on a busy machine took over 20 s.
                 self.assertGreaterEqual(took, 0.4)
-                self.assertLess(took, 0.4 + 20)
 
 
 class Watch(With_Server):
