@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # A site's help file across upgrades, as a site's IT runs them: apt-get -y with
-# DEBIAN_FRONTEND=noninteractive, dpkg's default options and no terminal. Next versions are the
+# DEBIAN_FRONTEND=noninteractive, dpkg's default options and no terminal. dpkg's default
+# options whatever this machine's configuration holds: many images set force-confold (or
+# confnew, confdef) in /etc/dpkg/dpkg.cfg.d, and dpkg then never asks; the refusals given on
+# the command line win over those. The unanswered upgrade runs once more with force-confold
+# given before them, as such a machine gives it. Next versions are the
 # packed .deb with a higher version and, for one, a changed sample; the earlier layout is the
 # packed .deb with the help file in /usr/share/alarm-decoder, as packages before it had it.
 #   - from the earlier layout, unedited: the sample in /etc/alarm-decoder;
@@ -38,7 +42,7 @@ repack() {
     sed -i "s/^Version: .*/Version: $2/" "$tree/DEBIAN/control"
     case $change in
     sample)
-        printf 'E010: Meaning the next sample gives\r\n' >>"$tree$help"
+        printf 'E010: Meaning the sample of %s gives\r\n' "$2" >>"$tree$help"
         ;;
     old-layout)
         mkdir -p "$tree${old_help%/*}"
@@ -55,14 +59,22 @@ repack() {
 }
 repack next "$version.1"
 repack next_sample "$version.2" sample
+repack next_sample_again "$version.3" sample
 repack earlier "$version~earlier" old-layout
 
+# dpkg's own defaults for configuration files, over any the machine sets.
+dpkg_defaults=(--refuse-confold --refuse-confnew --refuse-confdef --refuse-confmiss)
 # apt_get LOG ARGS...: apt-get as a site's scripts run it, its output in LOG.
 apt_get() {
-    local log=$1
+    local log=$1 option options=()
     shift
-    DEBIAN_FRONTEND=noninteractive apt-get -y -o DPkg::Lock::Timeout=300 "$@" </dev/null >"$log" 2>&1
+    for option in "${machine_dpkg_options[@]}" "${dpkg_defaults[@]}"; do
+        options+=(-o "DPkg::Options::=$option")
+    done
+    DEBIAN_FRONTEND=noninteractive apt-get -y -o DPkg::Lock::Timeout=300 "${options[@]}" "$@" \
+        </dev/null >"$log" 2>&1
 }
+machine_dpkg_options=()
 apt_install() {
     apt_get "$work/apt.log" install "$1" || { cat "$work/apt.log" >&2; fail "installing $1 failed"; }
 }
@@ -77,7 +89,7 @@ site=$work/site.txt
 
 # The earlier package is at hand however it came; the upgrades are what is tested.
 dpkg_install() {
-    dpkg -i "$1" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i $1 failed"; }
+    dpkg "${dpkg_defaults[@]}" -i "$1" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i $1 failed"; }
 }
 
 # From the earlier layout, unedited: the sample, now a configuration file.
@@ -102,22 +114,31 @@ same "$controller" "$work/site.ini" || fail "the upgrade to $version.1 lost the 
 [ -z "$(side_files)" ] || fail "the upgrade to $version.1 left $(side_files)"
 
 # A next version with a changed sample: dpkg asks; with nobody to answer it stops there, the
-# site's file in place and the new sample beside it.
-apt_get "$work/ask.log" install "$work/next_sample.deb" && fail "the upgrade asked nothing"
-grep -q "Configuration file '$help'" "$work/ask.log" ||
-    { cat "$work/ask.log" >&2; fail "the upgrade to $version.2 failed without asking"; }
-same "$help" "$site" || fail "the unanswered upgrade changed the site's help file"
-same "$help.dpkg-new" "$next_sample" || fail "the new sample is not beside it: $(side_files)"
+# site's file in place and the new sample beside it. First as on a machine that sets
+# force-confold, then, with the sample changed once more, as on one that sets nothing.
+ask() { # the .deb, its sample, what the machine sets or "none"
+    machine_dpkg_options=()
+    [ "$3" = none ] || machine_dpkg_options=("--$3")
+    apt_get "$work/ask.log" install "$1" && fail "the upgrade asked nothing (the machine setting $3)"
+    machine_dpkg_options=()
+    grep -q "Configuration file '$help'" "$work/ask.log" ||
+        { cat "$work/ask.log" >&2; fail "the upgrade to $1 failed without asking"; }
+    same "$help" "$site" || fail "the unanswered upgrade changed the site's help file"
+    same "$help.dpkg-new" "$2" || fail "the new sample is not beside it: $(side_files)"
+}
+ask "$work/next_sample.deb" "$next_sample" force-confold
+ask "$work/next_sample_again.deb" "$work/next_sample_again/$help" none
+next_sample=$work/next_sample_again/$help
 # Answered with dpkg's default, keep the site's file: the new sample is left for comparing.
-echo N | dpkg --configure "$package" >"$work/answer.log" 2>&1 ||
+echo N | dpkg "${dpkg_defaults[@]}" --configure "$package" >"$work/answer.log" 2>&1 ||
     { cat "$work/answer.log" >&2; fail "answering the question failed"; }
-[ "$(state)" = "ii $version.2" ] || fail "after the answered upgrade to $version.2: $(state)"
+[ "$(state)" = "ii $version.3" ] || fail "after the answered upgrade to $version.3: $(state)"
 same "$help" "$site" || fail "keeping the site's file lost it"
 same "$help.dpkg-dist" "$next_sample" || fail "the new sample is not beside it: $(side_files)"
 
 # Remove keeps the site's file, purge removes it with the sample beside it.
 apt_get "$work/apt.log" remove "$package" || { cat "$work/apt.log" >&2; fail "remove failed"; }
-[ "$(state)" = "rc $version.2" ] || fail "after remove: $(state)"
+[ "$(state)" = "rc $version.3" ] || fail "after remove: $(state)"
 same "$help" "$site" || fail "remove lost the site's help file"
 same "$controller" "$work/site.ini" || fail "remove lost the site's controller file"
 apt_get "$work/apt.log" purge "$package" || { cat "$work/apt.log" >&2; fail "purge failed"; }
