@@ -287,9 +287,12 @@ class Controller(With_Server):
 
 class Unanswering(Folder):
     """Servers that take the connection, then never answer or answer garbage: the read ends
-    with its timeout."""
+    with its timeout, or as soon as the garbage shows it answers nothing asked."""
 
     def test_silence_and_garbage_end_at_the_timeout(self):
+        told = {"silent": "no answer within 400 ms",
+                "garbage": "answer not taken reading holding registers 0 to 3: transaction id "
+                           "57005 where the request's is 1"}
         for mode in ("silent", "garbage"):
             with self.subTest(mode=mode):
                 server = Server("--tcp", "0", "--mode", mode)
@@ -302,11 +305,12 @@ class Unanswering(Folder):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr, (
                     f"alarm_decode: cannot read the controller at 127.0.0.1:{server.port} "
-                    "(unit 1): no answer within 400 ms\n"))
+                    f"(unit 1): {told[mode]}\n"))
                 # Not before the timeout. The message says the read ended at it; a read that
                 # never ended would run into LIMIT. No upper bound of time: starting a program
                 # under Wine on a busy machine took over 20 s.
-                self.assertGreaterEqual(took, 0.4)
+                if mode == "silent":
+                    self.assertGreaterEqual(took, 0.4)
 
 
 class Watch(With_Server):
