@@ -273,22 +273,20 @@ void Controller_Reader::Tcp_Bytes() {
     case Modbus_Answer::Kind::Values:
         break;
     }
-    Awaiting_ = false;
-    Received_.remove(0, qsizetype(Answer.Used));
-    Values_.insert(Values_.end(), Answer.Values.begin(), Answer.Values.end());
-    if (++Next_Span_ < Spans_.size()) {
-        if (!Received_.isEmpty()) {
-            Fail(QStringLiteral("answer not taken reading %1: more bytes came after it")
-                     .arg(Registers_Text(Settings_, Span)));
-            return;
-        }
-        Send_Next_Tcp();
+    // One request, one answer: bytes behind it put the stream out of step, and the answer
+    // before them may be the one out of step.
+    if (qsizetype(Answer.Used) != Received_.size()) {
+        Fail(QStringLiteral("answer not taken reading %1: more bytes came after it")
+                 .arg(Registers_Text(Settings_, Span)));
         return;
     }
-    // The answer matched; whatever came after it belongs to nothing asked.
-    if (!Received_.isEmpty())
-        Drop_Connection();
-    Succeed();
+    Awaiting_ = false;
+    Received_.clear();
+    Values_.insert(Values_.end(), Answer.Values.begin(), Answer.Values.end());
+    if (++Next_Span_ < Spans_.size())
+        Send_Next_Tcp();
+    else
+        Succeed();
 }
 
 void Controller_Reader::Reply_Finished(std::size_t Span_Index) {
