@@ -275,6 +275,24 @@ class Controller(With_Server):
                          r"manager[,;] .*\n$")
         self.assertEqual(self.server.requests(), [])
 
+    def test_over_ipv6(self):
+        server = Server("--tcp", "0", "--address", "::1")
+        self.addCleanup(server.close)
+        server.set(1, "holding", 100, *words(6, 0))
+        for host in ("::1", f"[::1]:{server.port}"):
+            with self.subTest(host=host):
+                port = {} if "]:" in host else {"Port": server.port}
+                path = controller_file(self.folder, Host=host, Alarm_Register=100,
+                                       Alarm_E_Register=102, **port)
+                result = self.run_program("--json", "--controller", path)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(json.loads(result.stdout)["alarm"], 6)
+        # Shown once bracketed.
+        server.command("drop")
+        result = self.run_program("--controller", self.settings(Host="[::1]", Port=server.port))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(f"controller at [::1]:{server.port} (unit 1): ", result.stderr)
+
     def test_a_server_that_is_down(self):
         port = self.server.port
         self.server.command("drop")
