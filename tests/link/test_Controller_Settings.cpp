@@ -170,7 +170,8 @@ TEST(Controller_File, AFileThatCannotBeReadSaysSo) {
     EXPECT_FALSE(Lone(File));
     EXPECT_EQ(File.Error, Missing + ": cannot read the file");
     const QString Folder = QString::fromStdString(Dir.Path().string());
-    EXPECT_EQ(Read_Controller_File(Folder).Error, Folder + ": cannot read the file");
+    EXPECT_EQ(Read_Controller_File(Folder).Error,
+              Folder + ": cannot read the file: it is a folder, not a regular file");
 }
 
 TEST(Controller_File, TheSampleReadsAsItSays) {
