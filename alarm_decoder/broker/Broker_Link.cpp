@@ -125,6 +125,15 @@ void Broker_Link::Connect_Next() {
         return;
     const QByteArray Address = Addresses_[Next_Address_].toString().toLatin1();
     const QByteArray Id = Settings_.Client_Id.toUtf8();
+    // libmosquitto 2.0.11 refuses such an id only after clearing its whole state, its socket
+    // pair's descriptors left at 0: the mosquitto_new that fails closes descriptor 0 twice,
+    // by then whatever socket this program opened last (a controller's). The settings refuse
+    // such an id; it is never handed over.
+    if (Id.isEmpty() ||
+        mosquitto_validate_utf8(Id.constData(), int(Id.size())) != MOSQ_ERR_SUCCESS) {
+        Attempt_Failed("the client id is refused by libmosquitto");
+        return;
+    }
     Mosq_ = mosquitto_new(Id.constData(), true, this);
     if (Mosq_ == nullptr) {
         Attempt_Failed(std::strerror(errno));
@@ -132,7 +141,12 @@ void Broker_Link::Connect_Next() {
     }
     mosquitto_int_option(Mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_int_option(Mosq_, MOSQ_OPT_SEND_MAXIMUM, 0); // the window is kept here
-    mosquitto_will_set(Mosq_, Status_Topic_.c_str(), int(std::strlen(Offline)), Offline, 1, true);
+    const int Will = mosquitto_will_set(Mosq_, Status_Topic_.c_str(), int(std::strlen(Offline)),
+                                        Offline, 1, true);
+    if (Will != MOSQ_ERR_SUCCESS) {
+        Ended(std::string("the watch's status topic is refused: ") + mosquitto_strerror(Will));
+        return;
+    }
     if (!Settings_.Username.isEmpty()) {
         const QByteArray User = Settings_.Username.toUtf8();
         const QByteArray Password = Settings_.Password.toUtf8();

@@ -3,13 +3,12 @@
 #include "Serial_Line.h"
 
 #include <QModbusRtuSerialClient>
-#include <QModbusTcpClient>
+#include <QTcpSocket>
 #include <QVariant>
 
 #include <algorithm>
 
 namespace {
-constexpr int Backup_Ms = 1000;
 
 QString Exception_Name(QModbusPdu::ExceptionCode Code) {
     switch (Code) {
@@ -34,6 +33,14 @@ QString Exception_Name(QModbusPdu::ExceptionCode Code) {
     default:
         return QStringLiteral("unknown exception");
     }
+}
+
+QString Registers_Text(const Controller_Settings& Settings, const Register_Span& Span) {
+    return QStringLiteral("%1 registers %2 to %3")
+        .arg(Settings.Registers == Register_Type::Holding ? QStringLiteral("holding")
+                                                          : QStringLiteral("input"))
+        .arg(Span.Start)
+        .arg(Span.Start + Span.Count - 1);
 }
 } // namespace
 
@@ -62,15 +69,17 @@ Controller_Reader::~Controller_Reader() {
         return;
     }
     Drop_Replies();
-    if (Client_)
-        Client_->disconnect(this);
+    if (Socket_) {
+        Socket_->disconnect(this);
+        Socket_->abort();
+    }
 }
 
 QString Controller_Reader::No_Answer_Text() const {
     return QStringLiteral("no answer within %1 ms").arg(Settings_.Timeout_Ms);
 }
 
-QModbusClient& Controller_Reader::Client() { return Line_ != nullptr ? Line_->Client() : *Client_; }
+QModbusClient& Controller_Reader::Client() { return Line_->Client(); }
 
 bool Controller_Reader::Has_Turn() const { return Pending_ && Begun_; }
 
@@ -79,14 +88,34 @@ void Controller_Reader::Watch_Client() {
     connect(&Client(), &QModbusDevice::errorOccurred, this, &Controller_Reader::Device_Error);
 }
 
-void Controller_Reader::Make_Client() {
-    Client_ = std::make_unique<QModbusTcpClient>();
-    Client_->setConnectionParameter(QModbusDevice::NetworkAddressParameter, Settings_.Host);
-    Client_->setConnectionParameter(QModbusDevice::NetworkPortParameter, Settings_.Port);
-    // The deadline bounds the whole read and says so; Qt's own timer, later, only backs it up.
-    Client_->setTimeout(Settings_.Timeout_Ms + Backup_Ms);
-    Client_->setNumberOfRetries(0);
-    Watch_Client();
+void Controller_Reader::Make_Socket() {
+    Socket_ = std::make_unique<QTcpSocket>();
+    connect(Socket_.get(), &QTcpSocket::connected, this, [this] {
+        if (Has_Turn() && !Sent_)
+            Send_Requests();
+    });
+    connect(Socket_.get(), &QTcpSocket::readyRead, this, &Controller_Reader::Tcp_Bytes);
+    connect(Socket_.get(), &QTcpSocket::errorOccurred, this, &Controller_Reader::Socket_Error);
+    connect(Socket_.get(), &QTcpSocket::disconnected, this, [this] {
+        if (Has_Turn())
+            Fail(QStringLiteral("the controller closed the connection"), true);
+    });
+}
+
+void Controller_Reader::Socket_Error(QAbstractSocket::SocketError Error) {
+    if (!Has_Turn())
+        return;
+    if (Error == QAbstractSocket::RemoteHostClosedError)
+        Fail(QStringLiteral("the controller closed the connection"), true);
+    else
+        Fail(QStringLiteral("TCP socket error (%1).").arg(Socket_->errorString()), true);
+}
+
+void Controller_Reader::Drop_Connection() {
+    Awaiting_ = false;
+    Received_.clear();
+    if (Socket_)
+        Socket_->abort();
 }
 
 bool Controller_Reader::Read() {
@@ -106,8 +135,19 @@ void Controller_Reader::Begin() {
     Begun_ = true;
     Sent_ = false;
     Deadline_.start(Settings_.Timeout_Ms);
-    if (Line_ == nullptr && !Client_)
-        Make_Client();
+    if (Line_ == nullptr) {
+        if (!Socket_)
+            Make_Socket();
+        if (Socket_->state() == QAbstractSocket::ConnectedState) {
+            Send_Requests();
+        } else if (Socket_->state() == QAbstractSocket::UnconnectedState) {
+            Received_.clear();
+            // An address as written connects as it is, with its scope (fe80::1%eth0); a name
+            // is looked up by Qt beside the event loop.
+            Socket_->connectToHost(Settings_.Host, quint16(Settings_.Port));
+        }
+        return;
+    }
     Connecting_ = false;
     switch (Client().state()) {
     case QModbusDevice::ConnectedState:
@@ -158,6 +198,12 @@ void Controller_Reader::Device_Error(QModbusDevice::Error Error) {
 
 void Controller_Reader::Send_Requests() {
     Sent_ = true;
+    if (Line_ == nullptr) {
+        Values_.clear();
+        Next_Span_ = 0;
+        Send_Next_Tcp();
+        return;
+    }
     const auto Type = Settings_.Registers == Register_Type::Holding
                           ? QModbusDataUnit::HoldingRegisters
                           : QModbusDataUnit::InputRegisters;
@@ -187,17 +233,68 @@ void Controller_Reader::Send_Requests() {
     }
 }
 
+void Controller_Reader::Send_Next_Tcp() {
+    const Register_Span& Span = Spans_[Next_Span_];
+    Asked_.Transaction = ++Transaction_;
+    Asked_.Unit = std::uint8_t(Settings_.Unit);
+    Asked_.Function = Settings_.Registers == Register_Type::Holding ? 3 : 4;
+    Asked_.Start = std::uint16_t(Span.Start);
+    Asked_.Count = std::uint16_t(Span.Count);
+    const std::vector<std::uint8_t> Bytes = Request_Bytes(Asked_);
+    Awaiting_ = true;
+    Socket_->write(reinterpret_cast<const char*>(Bytes.data()), qint64(Bytes.size()));
+}
+
+void Controller_Reader::Tcp_Bytes() {
+    Received_ += Socket_->readAll();
+    if (!Awaiting_ || !Has_Turn()) {
+        // Bytes nobody asked for: the stream is out of step, and the next read starts afresh.
+        Drop_Connection();
+        return;
+    }
+    const Modbus_Answer Answer =
+        Take_Answer(Asked_, reinterpret_cast<const std::uint8_t*>(Received_.constData()),
+                    std::size_t(Received_.size()));
+    const Register_Span& Span = Spans_[Next_Span_];
+    switch (Answer.What) {
+    case Modbus_Answer::Kind::Incomplete:
+        return; // the deadline bounds the wait
+    case Modbus_Answer::Kind::Mismatch:
+        Fail(QStringLiteral("answer not taken reading %1: %2")
+                 .arg(Registers_Text(Settings_, Span), QString::fromStdString(Answer.Reason)));
+        return;
+    case Modbus_Answer::Kind::Exception: {
+        const auto Code = static_cast<QModbusPdu::ExceptionCode>(Answer.Exception_Code);
+        Fail(QStringLiteral("exception %1 (%2) reading %3")
+                 .arg(Answer.Exception_Code)
+                 .arg(Exception_Name(Code), Registers_Text(Settings_, Span)));
+        return;
+    }
+    case Modbus_Answer::Kind::Values:
+        break;
+    }
+    // One request, one answer: bytes behind it put the stream out of step, and the answer
+    // before them may be the one out of step.
+    if (qsizetype(Answer.Used) != Received_.size()) {
+        Fail(QStringLiteral("answer not taken reading %1: more bytes came after it")
+                 .arg(Registers_Text(Settings_, Span)));
+        return;
+    }
+    Awaiting_ = false;
+    Received_.clear();
+    Values_.insert(Values_.end(), Answer.Values.begin(), Answer.Values.end());
+    if (++Next_Span_ < Spans_.size())
+        Send_Next_Tcp();
+    else
+        Succeed();
+}
+
 void Controller_Reader::Reply_Finished(std::size_t Span_Index) {
     QModbusReply* Reply = Replies_[Span_Index];
     if (!Pending_ || Reply == nullptr)
         return;
     const Register_Span& Span = Spans_[Span_Index];
-    const QString Registers =
-        QStringLiteral("%1 registers %2 to %3")
-            .arg(Settings_.Registers == Register_Type::Holding ? QStringLiteral("holding")
-                                                               : QStringLiteral("input"))
-            .arg(Span.Start)
-            .arg(Span.Start + Span.Count - 1);
+    const QString Registers = Registers_Text(Settings_, Span);
     if (Reply->error() == QModbusDevice::ProtocolError) {
         // An exception answer's data is its code. Read from there: Qt's own accessor keeps the
         // function code in an enum that cannot hold an exception's, which is undefined.
@@ -268,10 +365,8 @@ void Controller_Reader::Fail(const QString& Reason, bool Link_Lost) {
         // The others on the line go on; only a line that failed is opened afresh.
         Line_->End_Turn(*this, Replies_, Link_Lost);
     } else {
-        Drop_Replies();
         // Whatever answer is still on its way would belong to this read: start the next afresh.
-        if (Client_ && Client_->state() != QModbusDevice::UnconnectedState)
-            Client_->disconnectDevice();
+        Drop_Connection();
     }
     Q_EMIT Read_Failed(Reason.isEmpty() ? QStringLiteral("unknown error") : Reason);
 }

@@ -2,6 +2,10 @@
 
 #include "Controller_Settings.h"
 #include "Flag_Changes.h"
+#include "Modbus_Tcp_Frame.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
 
 #include <QModbusDevice>
 #include <QObject>
@@ -13,6 +17,7 @@
 
 class QModbusClient;
 class QModbusReply;
+class QTcpSocket;
 class Serial_Line;
 
 // Reads both alarm words from a controller, asynchronously in the event loop: Modbus function 3
@@ -21,6 +26,11 @@ class Serial_Line;
 // it, so the next one starts afresh. On a serial line shared with other controllers the read
 // waits for its turn on the line first (Serial_Line), and only a failure of the line itself
 // drops the line.
+//
+// Over TCP the reader speaks Modbus itself rather than through Qt's client, which takes an
+// answer by its transaction id alone and tells neither its unit, its protocol id nor its
+// length: an answer is taken only where all of them match the request (Modbus_Tcp_Frame).
+// Its requests go one at a time, as every gateway takes them.
 class Controller_Reader : public QObject {
     Q_OBJECT
 
@@ -48,7 +58,11 @@ private:
     bool Has_Turn() const;
     QString No_Answer_Text() const;
     void Watch_Client();
-    void Make_Client();
+    void Make_Socket();
+    void Socket_Error(QAbstractSocket::SocketError Error);
+    void Send_Next_Tcp();
+    void Tcp_Bytes();
+    void Drop_Connection();
     void Connect();
     void State_Changed(QModbusDevice::State State);
     void Device_Error(QModbusDevice::Error Error);
@@ -63,7 +77,12 @@ private:
     std::vector<Register_Span> Spans_;
     std::unique_ptr<Serial_Line> Own_Line_;
     Serial_Line* Line_ = nullptr;
-    std::unique_ptr<QModbusClient> Client_; // over TCP
+    std::unique_ptr<QTcpSocket> Socket_; // over TCP
+    QByteArray Received_;
+    Modbus_Read_Request Asked_;
+    bool Awaiting_ = false; // a TCP request is on its way
+    std::size_t Next_Span_ = 0;
+    std::uint16_t Transaction_ = 0;
     std::vector<QPointer<QModbusReply>> Replies_;
     std::vector<std::uint16_t> Values_;
     std::vector<bool> Answered_;

@@ -1,7 +1,8 @@
 #include "Controller_Sections.h"
 
+#include "Regular_File.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -43,11 +44,19 @@ bool Same_Controller_Name(const QString& A, const QString& B) {
 
 Controller_Sections Read_Controller_Sections(const QString& Path) {
     Controller_Sections Result;
-    const QFileInfo Info(Path);
-    if (!Info.isFile() || !Info.isReadable()) {
-        Result.Error = QStringLiteral("%1: cannot read the file").arg(Path);
+    // Looked at without blocking before QSettings opens it: a named pipe would hold it in
+    // open() for as long as nobody writes into it.
+    Regular_File Probe;
+    const Regular_File::Kind Kind = Probe.Open(Path.toStdString());
+    if (Kind != Regular_File::Kind::Regular) {
+        Result.Error =
+            Kind == Regular_File::Kind::Missing
+                ? QStringLiteral("%1: cannot read the file").arg(Path)
+                : QStringLiteral("%1: cannot read the file: it is %2, not a regular file")
+                      .arg(Path, QLatin1String(Kind_Name(Kind)));
         return Result;
     }
+    Probe.Close();
     QSettings Ini(Path, QSettings::IniFormat);
     if (Ini.status() != QSettings::NoError) {
         Result.Error = QStringLiteral("%1: not a controller file (INI) that can be read").arg(Path);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSettings>
 
 #include <cstring>
@@ -18,15 +19,107 @@ QString Controller_Settings::Place() const {
 }
 
 namespace {
+// Host as people write it: a name, an IPv4 address, an IPv6 address bare or in brackets (with
+// its scope: fe80::1%eth0), each maybe with ":PORT" (an IPv6 address then in brackets).
+struct Host_Text {
+    QString Host; // without brackets
+    std::optional<int> Port;
+    QString Fault;
+};
+
+bool Is_Ipv6(const QString& Text) {
+    QHostAddress Address;
+    return Address.setAddress(Text) && Address.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
+bool Is_Host_Name(const QString& Name) {
+    if (Name.isEmpty() || Name.size() > 253)
+        return false;
+    bool Digits_Only = true;
+    const QStringList Labels = Name.split(u'.');
+    for (qsizetype Index = 0; Index < Labels.size(); ++Index) {
+        const QString& Label = Labels[Index];
+        // One dot at the end is the root's, and allowed.
+        if (Label.isEmpty() && Index + 1 == Labels.size() && Index > 0)
+            continue;
+        if (Label.isEmpty() || Label.size() > 63 || Label.startsWith(u'-') || Label.endsWith(u'-'))
+            return false;
+        for (const QChar C : Label) {
+            if (!C.isLetterOrNumber() && C != u'-' && C != u'_')
+                return false;
+            Digits_Only = Digits_Only && C.isDigit();
+        }
+    }
+    // All digits and dots is an IPv4 address or nothing.
+    if (Digits_Only) {
+        QHostAddress Address;
+        return Address.setAddress(Name) && Address.protocol() == QAbstractSocket::IPv4Protocol;
+    }
+    return true;
+}
+
+Host_Text Parse_Host(const QString& Text) {
+    Host_Text Result;
+    QString Port_Text;
+    bool Has_Port = false;
+    if (Text.startsWith(u'[')) {
+        const qsizetype End = Text.indexOf(u']');
+        if (End < 0)
+            return {{}, {}, QStringLiteral("has [ without ]: \"%1\"").arg(Text)};
+        Result.Host = Text.mid(1, End - 1);
+        const QString Rest = Text.mid(End + 1);
+        if (!Rest.isEmpty() && !Rest.startsWith(u':'))
+            return {{}, {}, QStringLiteral("has more after ]: \"%1\"").arg(Text)};
+        Has_Port = !Rest.isEmpty();
+        Port_Text = Rest.mid(1);
+        if (!Is_Ipv6(Result.Host))
+            return {{}, {}, QStringLiteral("holds no IPv6 address in brackets: \"%1\"").arg(Text)};
+    } else if (Text.count(u':') > 1) {
+        Result.Host = Text;
+        if (!Is_Ipv6(Text))
+            return {{},
+                    {},
+                    QStringLiteral("is no IPv6 address: \"%1\" (with a port, an IPv6 "
+                                   "address goes in brackets: [::1]:502)")
+                        .arg(Text)};
+    } else {
+        const qsizetype Colon = Text.indexOf(u':');
+        Result.Host = Colon < 0 ? Text : Text.left(Colon);
+        Has_Port = Colon >= 0;
+        Port_Text = Text.mid(Colon + 1);
+        if (!Is_Host_Name(Result.Host))
+            return {{}, {}, QStringLiteral("is no host name or address: \"%1\"").arg(Text)};
+    }
+    if (Has_Port) {
+        bool Ok = false;
+        const int Port = Port_Text.toInt(&Ok, 10);
+        if (!Ok || Port < 1 || Port > 65535 || Port_Text.startsWith(u'+'))
+            return {
+                {},
+                {},
+                QStringLiteral("has no port from 1 to 65535 after its colon: \"%1\"").arg(Text)};
+        Result.Port = Port;
+    }
+    return Result;
+}
+
 void Read_Keys(Ini_Section& Ini, Controller_Settings& S) {
-    S.Host = Ini.Text("Host");
+    const Host_Text Host = Parse_Host(Ini.Text("Host"));
+    // A Host at fault is still a Host: the fault is told, not taken for a missing one.
+    S.Host = Host.Fault.isEmpty() ? Host.Host : Ini.Text("Host");
     S.Serial_Port = Ini.Path_Text("Serial_Port");
     if (Ini.Has("Host") == Ini.Has("Serial_Port"))
         Ini.Fail("Host", Ini.Has("Host") ? QStringLiteral("and Serial_Port are both given: "
                                                           "one controller, one way to reach it")
                                          : QStringLiteral("or Serial_Port is missing"));
     if (S.Is_Tcp()) {
-        S.Port = Ini.Number("Port", 1, 65535, 502);
+        if (!Host.Fault.isEmpty())
+            Ini.Fail("Host", Host.Fault);
+        S.Port = Ini.Number("Port", 1, 65535, Host.Port.value_or(502));
+        if (Host.Port && Ini.Has("Port") && S.Port != *Host.Port)
+            Ini.Fail("Port", QStringLiteral("is %1 where Host gives port %2: once, in one of them")
+                                 .arg(S.Port)
+                                 .arg(*Host.Port));
         S.Unit = Ini.Number("Unit", 0, 255, 1);
     } else {
         S.Baud = Ini.Number("Baud", 1, 4000000, 19200);

@@ -258,7 +258,8 @@ class Watching(unittest.TestCase):
         mqtt = {"Host": "127.0.0.1", "Port": broker.port, "Username": USER,
                 "Password_File": "password", "Topic": PREFIX, "Client_Id": CLIENT_ID, **mqtt}
         path = self.path("Controller.ini")
-        with open(path, "w", encoding="utf-8") as file:
+        # A lone surrogate is written as the byte it stands for: a file that is not UTF-8.
+        with open(path, "w", encoding="utf-8", errors="surrogateescape") as file:
             file.write(f"[Controller]\nHost=127.0.0.1\nPort={self.server.port}\n"
                        "Alarm_Register=100\nAlarm_E_Register=102\nPoll_Ms=100\n[MQTT]\n")
             file.writelines(f"{key}={value}\n" for key, value in mqtt.items() if value is not None)
@@ -458,9 +459,25 @@ class Refusals(Watching):
                 "not_a_certificate") + ", which OpenSSL cannot use"),
             ({"CA_File": "ca.crt", "Cert_File": "locked.crt", "Key_File": "locked.key"},
              "Key_File names " + self.shown_path("locked.key") + ", which OpenSSL cannot use"),
+            # What libmosquitto refuses, at every connection, where the check let it through.
+            ({"Client_Id": "line\t1"}, "Client_Id holds the control character U+0009"),
+            ({"Client_Id": "li\x85ne"}, "Client_Id holds the control character U+0085"),
+            ({"Client_Id": "x" * 65536}, "Client_Id is 65536 bytes long: MQTT takes at most"),
+            ({"Client_Id": "line-\udcff"}, "Client_Id is not UTF-8"),
+            ({"Client_Id": "line-\ufffe"}, "Client_Id holds U+FFFE, which is no character"),
+            ({"Topic": "site/line\t1"}, "Topic holds the control character U+0009"),
+            ({"Topic": "s/" * 32768}, "Topic is 65536 bytes long"),
+            ({"Topic": "s" * 65000, "Client_Id": "c" * 600}, "Topic and Client_Id make the topic"),
         ]
+        # Nothing may wait on a named pipe: each is refused at once, none opened.
+        for key in ("Password_File", "CA_File", "Cert_File", "Key_File"):
+            os.mkfifo(self.path(f"{key}.fifo"))
+            keys = {"CA_File": "ca.crt", "Cert_File": "ca.crt", "Key_File": "ca.key",
+                    key: f"{key}.fifo"}
+            cases.append((keys, f"{key} names {self.shown_path(key + '.fifo')}, a file that "
+                                "cannot be read: it is a named pipe, not a regular file"))
         for keys, message in cases:
-            with self.subTest(keys=keys):
+            with self.subTest(keys={key: str(value)[:40] for key, value in keys.items()}):
                 settings = self.controller_file(broker, **keys)
                 result = subprocess.run(
                     [*COMMAND, "--controller", settings, "--watch", "--history", "h.sqlite"],
@@ -476,6 +493,72 @@ class Refusals(Watching):
         self.change(lines, 1, "E001")
         self.stop(process)
         self.assertEqual(errors.rest(), [])
+
+
+class Flapping:
+    """A broker that takes each connection, accepts the login and closes it at once: the link
+    fails again every second or so, for as long as it runs."""
+
+    def __init__(self, port):
+        self.listener = socket.create_server(("127.0.0.1", port))
+        self.connections = queue.Queue()
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                peer, _ = self.listener.accept()
+            except OSError:
+                return
+            with peer:
+                peer.settimeout(LIMIT)
+                with contextlib.suppress(OSError):
+                    peer.recv(4096)  # CONNECT
+                    peer.sendall(bytes([0x20, 2, 0, 0]))  # CONNACK, accepted
+            self.connections.put(time.monotonic())
+
+    def close(self):
+        self.listener.close()
+
+
+class Failing_Link(Watching):
+    def test_reads_go_on_at_their_rate_while_the_link_fails_again_and_again(self):
+        broker = self.broker()
+        subscriber = Subscriber(self, broker)
+        subscriber.ready()
+        process, lines, errors = self.start_watch(self.controller_file(broker))
+        subscriber.until(lambda retained, topic, payload: (topic, payload) == (STATUS, "online"),
+                         "online")
+
+        def reads_per_second(until):
+            """Controller reads a second while until() waits for what it waits for."""
+            first, start = len(self.server.requests()), time.monotonic()
+            until()
+            return (len(self.server.requests()) - first) / (time.monotonic() - start)
+
+        reads = [len(self.server.requests())]
+        before = reads_per_second(lambda: self.server_reads_past(reads[0] + 30))
+        broker.stop()
+        flapping = Flapping(broker.port)
+        self.addCleanup(flapping.close)
+        flapping.connections.get(timeout=LIMIT)
+
+        def failures(count):
+            for _ in range(count):
+                flapping.connections.get(timeout=LIMIT)
+        after = reads_per_second(lambda: failures(3))
+        self.assertGreater(after, 0.75 * before, (before, after))
+        self.assertLess(after, 1.33 * before, (before, after))
+        # Read throughout: the controller never seemed lost.
+        self.change(lines, 1, "E001")
+        self.stop(process)
+        self.assertNotIn("unreachable", "".join(lines.rest()))
+
+    def server_reads_past(self, count):
+        deadline = time.monotonic() + LIMIT
+        while len(self.server.requests()) < count:
+            self.assertLess(time.monotonic(), deadline, "the controller is no longer read")
+            time.sleep(0.05)  # polling a bounded wait, not a pause
 
 
 class Will(Watching):

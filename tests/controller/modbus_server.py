@@ -97,7 +97,7 @@ class Server:
             return args.rtu
         if args.mode == "normal":
             server = ModbusTcpServer(
-                self.context, framer=ModbusSocketFramer, address=("127.0.0.1", self.port()),
+                self.context, framer=ModbusSocketFramer, address=(self.args.address, self.port()),
                 allow_reuse_address=True,
                 handler=logging_handler(ModbusConnectedRequestHandler))
             asyncio.ensure_future(server.serve_forever())
@@ -106,12 +106,13 @@ class Server:
             sockets = server.server.sockets
         else:
             Unanswering.garbage = args.mode == "garbage"
-            server = await loop.create_server(Unanswering, "127.0.0.1", self.port(),
+            server = await loop.create_server(Unanswering, self.args.address, self.port(),
                                               reuse_address=True)
             self.running = server
             sockets = server.sockets
         self.args.tcp = sockets[0].getsockname()[1]
-        return f"127.0.0.1:{self.args.tcp}"
+        shown = f"[{self.args.address}]" if ":" in self.args.address else self.args.address
+        return f"{shown}:{self.args.tcp}"
 
     def port(self):
         return self.args.tcp
@@ -167,6 +168,7 @@ def main():
     place.add_argument("--tcp", type=int)
     place.add_argument("--rtu")
     parser.add_argument("--mode", choices=("normal", "silent", "garbage"), default="normal")
+    parser.add_argument("--address", default="127.0.0.1", help="where TCP listens")
     parser.add_argument("--units", default="1,2,17")
     parser.add_argument("--quiet-units", default="")
     args = parser.parse_args()

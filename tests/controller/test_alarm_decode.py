@@ -18,6 +18,7 @@ import unittest
 from modbus_peer import LIMIT, Lines, Server, controller_file, words
 
 # The command that runs the program, and whether that is Wine (known before the tests are).
+HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = []
 UNDER_WINE = __name__ == "__main__" and sys.argv[1:2] != [] and sys.argv[1].endswith(".exe")
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows", "wine_run.sh")
@@ -274,6 +275,24 @@ class Controller(With_Server):
                          r"manager[,;] .*\n$")
         self.assertEqual(self.server.requests(), [])
 
+    def test_over_ipv6(self):
+        server = Server("--tcp", "0", "--address", "::1")
+        self.addCleanup(server.close)
+        server.set(1, "holding", 100, *words(6, 0))
+        for host in ("::1", f"[::1]:{server.port}"):
+            with self.subTest(host=host):
+                port = {} if "]:" in host else {"Port": server.port}
+                path = controller_file(self.folder, Host=host, Alarm_Register=100,
+                                       Alarm_E_Register=102, **port)
+                result = self.run_program("--json", "--controller", path)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(json.loads(result.stdout)["alarm"], 6)
+        # Shown once bracketed.
+        server.command("drop")
+        result = self.run_program("--controller", self.settings(Host="[::1]", Port=server.port))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(f"controller at [::1]:{server.port} (unit 1): ", result.stderr)
+
     def test_a_server_that_is_down(self):
         port = self.server.port
         self.server.command("drop")
@@ -287,9 +306,12 @@ class Controller(With_Server):
 
 class Unanswering(Folder):
     """Servers that take the connection, then never answer or answer garbage: the read ends
-    with its timeout."""
+    with its timeout, or as soon as the garbage shows it answers nothing asked."""
 
     def test_silence_and_garbage_end_at_the_timeout(self):
+        told = {"silent": "no answer within 400 ms",
+                "garbage": "answer not taken reading holding registers 0 to 3: transaction id "
+                           "57005 where the request's is 1"}
         for mode in ("silent", "garbage"):
             with self.subTest(mode=mode):
                 server = Server("--tcp", "0", "--mode", mode)
@@ -302,11 +324,86 @@ class Unanswering(Folder):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stderr, (
                     f"alarm_decode: cannot read the controller at 127.0.0.1:{server.port} "
-                    "(unit 1): no answer within 400 ms\n"))
+                    f"(unit 1): {told[mode]}\n"))
                 # Not before the timeout. The message says the read ended at it; a read that
                 # never ended would run into LIMIT. No upper bound of time: starting a program
                 # under Wine on a busy machine took over 20 s.
-                self.assertGreaterEqual(took, 0.4)
+                if mode == "silent":
+                    self.assertGreaterEqual(took, 0.4)
+
+
+class Hostile(Folder):
+    """A server that lies (hostile_modbus_server.py, raw sockets): an answer that is not the
+    request's is never taken, each such read ends within its timeout with the reason, and
+    the next, right answer is read."""
+
+    def setUp(self):
+        super().setUp()
+        self.server = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "hostile_modbus_server.py"), "127.0.0.1"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.addCleanup(self.end_server)
+        self.port = int(self.server.stdout.readline().split()[1].rsplit(":", 1)[1])
+
+    def end_server(self):
+        self.server.stdin.close()
+        self.server.kill()
+        self.server.wait()
+        self.server.stdout.close()
+
+    def next_answer(self, mode):
+        self.server.stdin.write(mode + "\n")
+        self.server.stdin.flush()
+        self.assertEqual(self.server.stdout.readline().strip(), "ok")
+
+    def test_answers_not_to_the_request_are_refused(self):
+        path = controller_file(self.folder, Host="127.0.0.1", Port=self.port, Unit=7,
+                               Alarm_Register=0, Alarm_E_Register=2, Timeout_Ms=1000)
+        registers = "answer not taken reading holding registers 0 to 3: "
+        cases = [
+            ("unit", registers + "unit 8 where unit 7 was asked"),
+            ("function", registers + "function 4 where function 3 was asked"),
+            ("protocol", registers + "protocol id 1, not Modbus's 0"),
+            ("transaction", registers + "transaction id 2 where the request's is 1"),
+            ("long_mbap", registers + "MBAP length 13 where its PDU's own makes 11"),
+            ("short_mbap", registers + "MBAP length 9 where its PDU's own makes 11"),
+            ("byte_count", registers + "6 bytes of values where 4 registers take 8"),
+            ("garbage", registers + "transaction id 57005 where the request's is 1"),
+            ("endless", registers + "MBAP length 254 where its PDU's own makes 11"),
+            ("slow", "no answer within 1000 ms"),
+            ("silent", "no answer within 1000 ms"),
+        ]
+        for mode, reason in cases:
+            with self.subTest(mode=mode):
+                self.next_answer(mode)
+                result = self.run_program("--controller", path)
+                self.assertEqual((result.returncode, result.stdout), (2, ""))
+                self.assertEqual(result.stderr, "alarm_decode: cannot read the controller at "
+                                 f"127.0.0.1:{self.port} (unit 7): {reason}\n")
+                # The next answer is right, and read.
+                self.assertEqual(self.read_words(path), (0x00010002, 0x00030004))
+        # Split into pieces, a right answer is waited for and taken.
+        self.next_answer("split")
+        self.assertEqual(self.read_words(path), (0x00010002, 0x00030004))
+
+    def test_a_watch_goes_on_past_a_lying_answer(self):
+        path = controller_file(self.folder, Host="127.0.0.1", Port=self.port, Unit=7,
+                               Alarm_Register=0, Alarm_E_Register=2, Poll_Ms=100)
+        process, lines = watch(self, [*PROGRAM, "--controller", path, "--watch", "--json"])
+        # The first read's flags, E002 to E050.
+        lines.until(lambda line: '"E050"' in line, "the first read")
+        self.next_answer("unit")
+        lost = lines.until(lambda line: '"unreachable"' in line, "the lie refused")
+        self.assertIn("unit 8 where unit 7 was asked", lost[-1])
+        lines.until(lambda line: '"reachable"' in line, "read again")
+        # No flag changed: the lie was not taken for the words.
+        self.assertFalse([line for line in lost if '"flag"' in line])
+
+    def read_words(self, path):
+        result = self.run_program("--json", "--controller", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        decoded = json.loads(result.stdout)
+        return decoded["alarm"], decoded["alarm_e"]
 
 
 class Watch(With_Server):

@@ -170,7 +170,8 @@ TEST(Controller_File, AFileThatCannotBeReadSaysSo) {
     EXPECT_FALSE(Lone(File));
     EXPECT_EQ(File.Error, Missing + ": cannot read the file");
     const QString Folder = QString::fromStdString(Dir.Path().string());
-    EXPECT_EQ(Read_Controller_File(Folder).Error, Folder + ": cannot read the file");
+    EXPECT_EQ(Read_Controller_File(Folder).Error,
+              Folder + ": cannot read the file: it is a folder, not a regular file");
 }
 
 TEST(Controller_File, TheSampleReadsAsItSays) {
@@ -390,4 +391,50 @@ TEST(Read_Failure_Text, NamesWhereAndWhy) {
     Settings.Unit = 3;
     EXPECT_EQ(Read_Failure_Text(Settings, QStringLiteral("no answer within 1000 ms")),
               "cannot read the controller at 10.0.0.7:1502 (unit 3): no answer within 1000 ms");
+}
+
+TEST(Controller_File, HostAsPeopleWriteIt) {
+    Temp_Dir Dir;
+    struct Case {
+        const char* Host;
+        const char* Port;  // the Port key, or null
+        const char* Place; // as shown, or null where refused
+        const char* Fault; // part of the refusal
+    };
+    const Case Cases[] = {
+        {"::1", nullptr, "[::1]:502 (unit 1)", nullptr},
+        {"0:0:0:0:0:0:0:1", "15022", "[0:0:0:0:0:0:0:1]:15022 (unit 1)", nullptr},
+        {"fe80::1%eth0", nullptr, "[fe80::1%eth0]:502 (unit 1)", nullptr},
+        {"[::1]", "15022", "[::1]:15022 (unit 1)", nullptr},
+        {"[::1]:502", nullptr, "[::1]:502 (unit 1)", nullptr},
+        {"[::1]:15022", "15022", "[::1]:15022 (unit 1)", nullptr},
+        {"127.0.0.1:15020", nullptr, "127.0.0.1:15020 (unit 1)", nullptr},
+        {"plc-7.hall_2.example.", nullptr, "plc-7.hall_2.example.:502 (unit 1)", nullptr},
+        {"[::1]:502", "503", nullptr, "[Controller] Port is 503 where Host gives port 502"},
+        {"[::1", nullptr, nullptr, "[Controller] Host has [ without ]"},
+        {"[::1]x", nullptr, nullptr, "[Controller] Host has more after ]"},
+        {"[plc]:502", nullptr, nullptr, "[Controller] Host holds no IPv6 address in brackets"},
+        {"::1:502:g", nullptr, nullptr, "[Controller] Host is no IPv6 address"},
+        {"plc:", nullptr, nullptr, "[Controller] Host has no port from 1 to 65535"},
+        {"plc:70000", nullptr, nullptr, "[Controller] Host has no port from 1 to 65535"},
+        {"plc one", nullptr, nullptr, "[Controller] Host is no host name or address"},
+        {"http://plc", nullptr, nullptr, "[Controller] Host "},
+        {"999.1.1.1", nullptr, nullptr, "[Controller] Host is no host name or address"},
+        {"plc..example", nullptr, nullptr, "[Controller] Host is no host name or address"},
+    };
+    for (const Case& C : Cases) {
+        std::string Text = std::string("[Controller]\nHost=") + C.Host + "\n";
+        if (C.Port != nullptr)
+            Text += std::string("Port=") + C.Port + "\n";
+        const auto File = Read_Text(Dir, Text + "Alarm_Register=1\nAlarm_E_Register=3\n",
+                                    std::string("host_") + std::to_string(&C - Cases) + ".ini");
+        if (C.Place != nullptr) {
+            ASSERT_TRUE(Lone(File)) << C.Host << ": " << File.Error.toStdString();
+            EXPECT_EQ(Lone(File)->Place().toStdString(), C.Place) << C.Host;
+        } else {
+            EXPECT_FALSE(File.Ok()) << C.Host;
+            EXPECT_NE(File.Error.toStdString().find(C.Fault), std::string::npos)
+                << C.Host << ": " << File.Error.toStdString();
+        }
+    }
 }
