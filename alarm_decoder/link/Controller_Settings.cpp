@@ -1,9 +1,9 @@
 #include "Controller_Settings.h"
 
 #include "Controller_Sections.h"
+#include "History_Location.h"
 #include "Ini_Section.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
@@ -199,7 +199,6 @@ Controller_File Read_Controller_File(const QString& Path) {
     // Keys before any section: today's message for a file without its [Controller] line.
     if (Read.empty() && Sections.Stray_Keys)
         Read.push_back({QStringLiteral("Controller"), QStringLiteral("controller")});
-    const QDir Folder = QFileInfo(Path).absoluteDir();
     for (const Controller_Section& Section : Read) {
         Ini_Section Ini(Path, Section.Header);
         Controller_Settings S;
@@ -230,28 +229,12 @@ Controller_File Read_Controller_File(const QString& Path) {
             break;
         File.Controllers.push_back(S);
     }
-    // What belongs to the whole watch: [Watch], or the lone [Controller] where files have
-    // always had it; not both.
-    Ini_Section Watch(Path, QStringLiteral("Watch"));
-    const auto Take = [&](Ini_Section& Ini) {
-        if (Ini.Has("History"))
-            File.History_File = QDir::cleanPath(Folder.filePath(Ini.Path_Text("History")));
-        if (Ini.Has("History_Days"))
-            File.History_Days = Ini.Number("History_Days", 1, 36500, 400);
-        if (Ini.Failed() && File.Ok())
-            File.Error = Ini.Error();
-    };
-    for (const Controller_Section& Section : Read) {
-        if (Section.Header.contains(u'.'))
-            continue;
-        Ini_Section Lone(Path, Section.Header);
-        for (const char* Key : {"History", "History_Days"})
-            if (Lone.Has(Key) && Watch.Has(Key))
-                Watch.Fail(Key, QStringLiteral("is given in [%1] too: once, in one of them")
-                                    .arg(Section.Header));
-        Take(Lone);
-    }
-    Take(Watch);
+    // What belongs to the whole watch, read as every program reads it.
+    const History_Keys Keys = Read_History_Keys(Path, Sections);
+    File.History_File = Keys.File;
+    File.History_Days = Keys.Days;
+    if (File.Ok())
+        File.Error = Keys.Error;
     if (!File.Ok())
         File.Controllers.clear();
     return File;

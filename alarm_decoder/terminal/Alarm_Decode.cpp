@@ -9,8 +9,8 @@
 #include "Controller_Sections.h"
 #include "Controller_Set.h"
 #include "Decode_Output.h"
+#include "History_Location.h"
 #include "History_Output.h"
-#include "History_Path.h"
 #include "History_Sink.h"
 #include "Printed_Lines.h"
 #include "Slot_Guard.h"
@@ -166,14 +166,17 @@ QString No_Controller_File_Text(const QString& Path) {
         .arg(Path, Sample);
 }
 
-// The alarm history: History= of the controller file, else --history, else the user's data
-// folder; "" where there is none of these.
+// The alarm history: the one the controller file names, else --history, else the one it means
+// by the rule every program follows (the service's for the site's folder, the user's
+// elsewhere); without a controller file --history, else the user's. "" where there is none.
 QString History_Path(const Decode_Options& Options, const Controller_File* File) {
-    if (File != nullptr && !File->History_File.isEmpty())
-        return File->History_File;
-    if (!Options.History_File.isEmpty())
+    if (File == nullptr)
+        return Options.History_File.isEmpty() ? System_Site_Places().Users_History
+                                              : Options.History_File;
+    const History_Location Location = Locate_History(Options.Controller_File, File->History_File);
+    if (Location.From != History_Location::Source::Named && !Options.History_File.isEmpty())
         return Options.History_File;
-    return QString::fromStdString(Default_History_Path());
+    return Location.File;
 }
 
 // The controllers --only names, in the file's order; false after saying which name the file

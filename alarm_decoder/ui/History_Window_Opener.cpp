@@ -10,11 +10,14 @@ void History_Window_Opener::Show() {
         QString Error;
         const History_Window_Maker Make = Find_History_Window_Maker(Error);
         if (Make == nullptr) {
-            Show_Error_(Owner_, QStringLiteral("The Alarm History window cannot be shown: %1")
-                                    .arg(Error));
+            Show_Error_(Owner_,
+                        QStringLiteral("The Alarm History window cannot be shown: %1").arg(Error));
             return;
         }
+        // Null where the controller file says no history: it said why, and is read again.
         Form_ = Make(Owner_, Controller_File_, Show_Error_);
+        if (!Form_)
+            return;
     }
     Form_->show();
     Form_->raise();

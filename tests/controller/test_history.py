@@ -242,6 +242,35 @@ class Recording(With_Server):
                                  [("raised", "E001")])
                 os.remove(where)
 
+    def test_the_history_the_file_names_read_back_by_the_file(self):
+        """[Watch] History= of several controllers, quoted and relative: --events and --report
+        given the controller file read what its watch wrote."""
+        os.mkdir(self.path("site"))
+        section = ("[Controller.{name}]\nHost=127.0.0.1\nPort={port}\nUnit={unit}\n"
+                   "Alarm_Register=100\nAlarm_E_Register=102\nPoll_Ms=100\n")
+        settings = self.path("site", "Controller.ini")
+        with open(settings, "w", encoding="utf-8") as file:
+            file.write('[Watch]\nHistory = "../plant.sqlite" ; beside the site\n')
+            file.write(section.format(name="press", port=self.server.port, unit=1))
+            file.write(section.format(name="pump", port=self.server.port, unit=2))
+        self.server.set(2, "holding", 100, *words(0, 0))
+        process, lines = self.start_watch("--controller", settings)
+        self.server.set(2, "holding", 100, *words(4, 0))
+        lines.until(lambda line: "E003 raised" in line, "raising the pump's E003")
+        self.stop(process, lines)
+        self.assertEqual(self.errors(process), "")
+        self.assertEqual([event[2:5] for event in self.events(self.path("plant.sqlite"))],
+                         [("pump", "raised", "E003")])
+        events = self.run_program("--events", "--controller", settings)
+        self.assertEqual(events.returncode, 0, events.stderr)
+        self.assertEqual([line.split(" ", 1)[1] for line in events.stdout.splitlines()],
+                         ["E003 raised"])
+        report = self.run_program("--report", "--json", "--controller", settings)
+        self.assertEqual(report.returncode, 0, report.stderr)
+        objects = [json.loads(line) for line in report.stdout.splitlines()]
+        self.assertEqual([o["flag"] for o in objects[:-1]], ["E003"])
+        self.assertFalse(os.path.exists(default_history()))
+
     def test_two_writers_for_a_minute(self):
         history = self.path("shared.sqlite")
         self.set_flags(1)

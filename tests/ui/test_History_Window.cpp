@@ -271,7 +271,15 @@ TEST_F(History_Window, ThePeriodChoiceChangesWhatIsShown) {
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Column(Events(), Event_Model::Flag), QStringList{"E005"});
     EXPECT_EQ(Timeline_Flags(), std::vector<int>{5});
-    EXPECT_NEAR(Timeline().View_Until() - Timeline().View_From(), 60.0 * Minute, 5000);
+    // Fitted to E005's nine minutes so far, not the hour; the period's fields say the hour.
+    EXPECT_LE(Timeline().View_From(), static_cast<double>(Now - 9 * Minute));
+    EXPECT_GE(Timeline().View_From(), static_cast<double>(Now - 11 * Minute));
+    EXPECT_GE(Timeline().View_Until(), static_cast<double>(Now));
+    const auto Shown = [&](const char* Name) {
+        return Find<QDateTimeEdit>(Name)->dateTime().toMSecsSinceEpoch();
+    };
+    EXPECT_NEAR(Shown("Period_To") - Shown("Period_From"), 60.0 * Minute, Minute);
+    EXPECT_NEAR(Shown("Period_To"), QDateTime::currentMSecsSinceEpoch(), 2 * Minute);
 
     // From and to: E017's span and the controller lost, cut to the period.
     Choose_Period("From and to");
@@ -293,6 +301,102 @@ TEST_F(History_Window, ThePeriodChoiceChangesWhatIsShown) {
     ASSERT_TRUE(Settled());
     EXPECT_NEAR(Timeline().View_From(), static_cast<double>(Base), 1000)
         << "the whole history, from its first event";
+    EXPECT_NEAR(Shown("Period_From"), Base, Minute);
+}
+
+// The bar's red pixels along its row's middle, as drawn.
+int Bar_Pixels(Timeline_View& View, int Row) {
+    const QImage Image = View.grab().toImage();
+    const qreal Ratio = Image.devicePixelRatio();
+    const QRect Plot = View.Geometry().Plot();
+    const int Y = View.Point_At(View.View_From(), Row).y();
+    int Red = 0;
+    for (int X = Plot.left(); X <= Plot.right(); ++X) {
+        const QColor Colour = Image.pixelColor(QPoint(X, Y) * Ratio);
+        Red += Colour.red() > 150 && Colour.green() < 80 ? 1 : 0;
+    }
+    return Red;
+}
+
+TEST_F(History_Window, AShortWatchOpensWithBarsOneCanRead) {
+    // A watch of 20 seconds five minutes ago, shown in the last 24 hours.
+    const std::int64_t Start_Ms = Now - 5 * Minute;
+    Start({Event(Start_Ms, Kind::Raised, 3, Pump), Event(Start_Ms + 5'000, Kind::Raised, 7, Door),
+           Event(Start_Ms + 12'000, Kind::Cleared, 3, Pump),
+           Event(Start_Ms + 20'000, Kind::Cleared, 7, Door)});
+    Open_From_Menu();
+    ASSERT_TRUE(Wait_For_Flags({"E003", "E007"}));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Find<QComboBox>("Period_Choice")->currentText(), "Last 24 hours");
+    // Fitted to the watch, padded, and a minute at least: E003's 12 s take a fifth of it.
+    const double Width = Timeline().View_Until() - Timeline().View_From();
+    EXPECT_GE(Width, 60'000.0);
+    EXPECT_LE(Width, 2.0 * Minute);
+    EXPECT_LE(Timeline().View_From(), static_cast<double>(Start_Ms));
+    EXPECT_GE(Timeline().View_Until(), static_cast<double>(Start_Ms + 20'000));
+    const int Plot = Timeline().Geometry().Plot().width();
+    EXPECT_GT(Bar_Pixels(Timeline(), 0), Plot / 8) << "E003's bar, of " << Plot;
+    EXPECT_GT(Bar_Pixels(Timeline(), 1), Plot / 6) << "E007's bar, of " << Plot;
+    // The whole day, as it opened before: the bars are a pixel or two.
+    Timeline().setFocus();
+    QTest::keyClick(&Timeline(), Qt::Key_0, Qt::ControlModifier);
+    ASSERT_TRUE(Settled());
+    EXPECT_LE(Bar_Pixels(Timeline(), 0), 3);
+}
+
+TEST_F(History_Window, OpenHistoryShowsAnyHistoryFileReadOnly) {
+    Start(Fixture);
+    Open_From_Menu();
+    ASSERT_TRUE(Wait_For_Flags({"E003", "E005", "E017"}));
+    Temp_Dir Elsewhere;
+    const std::string Other = (Elsewhere.Path() / "line 4.sqlite").string();
+    {
+        History_Store Store(Other, 400);
+        const std::vector<History_Event> Fan{Event(Now - 3 * Minute, Kind::Raised, 40, "Fan")};
+        ASSERT_TRUE(Store.Append(Fan, Now).Written);
+    }
+    const std::string Notes = Elsewhere.Write("notes.sqlite", "not a database, and kept so\n");
+    const auto Read_Bytes = [](const std::string& Path) {
+        QFile File(QString::fromStdString(Path));
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    };
+    const QByteArray Other_Before = Read_Bytes(Other);
+    // Ctrl+O, the file typed into the dialog.
+    const auto Open = [&](const std::string& Path) {
+        Modal_Watcher Watch([&](QWidget& Box) {
+            auto* Name = Box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(Name, nullptr) << "a file dialog";
+            Name->setText(QString::fromStdString(Path));
+            QTest::keyClick(Name, Qt::Key_Return);
+        });
+        // As a user's keys go: to the window once it is the active one.
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == Window(); }));
+        QTest::keyClick(Window(), Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Watch.Seen(); }, 20000));
+    };
+
+    // Not a history: said, nothing of the file before left in view, the file as it was.
+    Open(Notes);
+    EXPECT_EQ(Window()->windowTitle(), "Alarm History - " + QString::fromStdString(Notes));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Status().startsWith("Reading") && Status().contains("notes.sqlite"); },
+        20000))
+        << Status().toStdString();
+    EXPECT_EQ(Summary_Flags(), QStringList{});
+    EXPECT_EQ(Events()->model()->rowCount(), 0);
+    EXPECT_TRUE(Timeline().Rows().empty());
+    EXPECT_FALSE(Find<QPushButton>("Export_Button")->isEnabled());
+    EXPECT_EQ(Read_Bytes(Notes), "not a database, and kept so\n");
+
+    Open(Other);
+    EXPECT_EQ(Window()->History_File().toStdString(), Other);
+    EXPECT_EQ(Window()->windowTitle(), "Alarm History - " + QString::fromStdString(Other));
+    ASSERT_TRUE(Wait_For_Flags({"E040"}));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Column(Events(), Event_Model::Flag), QStringList{"E040"});
+    EXPECT_EQ(Timeline_Flags(), std::vector<int>{40});
+    EXPECT_EQ(Read_Bytes(Other), Other_Before) << "read, never written";
 }
 
 TEST_F(History_Window, FollowsWhatAnotherWriterAppends) {

@@ -3,9 +3,10 @@
 by script/windows-test): alarm_decode.exe --watch, with neither History= nor --history, makes
 %LOCALAPPDATA%\\Alarm Decoder\\ and keeps there every change it printed, in a database that
 passes SQLite's integrity check and names itself as ours; --events from another folder reads
-the same lines back from there, and --no-history leaves the file as it was. The controller is
-the tests' pymodbus server on loopback. One line per check, then "history_default_path: N
-passed, M failed".
+the same lines back from there, and --no-history leaves the file as it was; the
+Controller.ini of ProgramData\\Alarm Decoder, the site's folder, keeps its history there, as
+the service does. The controller is the tests' pymodbus server on loopback. One line per
+check, then "history_default_path: N passed, M failed".
 
 Usage: history_default_path.py alarm_decode.exe"""
 import os
@@ -125,6 +126,26 @@ def main():
         printed, code, _ = watch(program, work, server, "--no-history")
         check("--no-history: the watch prints as before", (0, 3), (code, len(printed)))
         check("--no-history: neither an event nor a watch more", before, kept(history))
+
+        # The site's folder, where the Start menu starts the window and the service reads its
+        # Controller.ini: without History= its history is the service's, there.
+        site_windows = wine_output("cmd", "/c", "echo", "%ProgramData%") + "\\Alarm Decoder"
+        site = wine_output("winepath", "-u", site_windows).rstrip("/")
+        os.makedirs(site, exist_ok=True)
+        service_history = os.path.join(site, "history.sqlite")
+        controller_file(site, Host="127.0.0.1", Port=server.port, Alarm_Register=100,
+                        Alarm_E_Register=102, Poll_Ms=100)
+        before = kept(history)
+        printed, code, errors = watch(program, site, server)
+        check("in the site's folder the watch ends at Ctrl+C, saying nothing", (0, ""),
+              (code, errors))
+        check("its history is the service's, ProgramData\\Alarm Decoder\\history.sqlite", True,
+              os.path.isfile(service_history))
+        check("and not the user's", before, kept(history))
+        if os.path.isfile(service_history):
+            check("the service's history holds the changes printed",
+                  [("raised", "E001"), ("raised", "E003"), ("cleared", "E001")],
+                  [event[4:6] for event in kept(service_history)[1]])
     finally:
         server.close()
         shutil.rmtree(work, ignore_errors=True)

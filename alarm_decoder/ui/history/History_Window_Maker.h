@@ -9,7 +9,8 @@ class QWidget;
 // Shows a message in a modal box over Parent.
 using History_Error_Box = std::function<void(QWidget& Parent, const QString& Message)>;
 
-// Makes the Alarm History window of a site's controller file, owned by Owner's window.
+// Makes the Alarm History window of a site's controller file, owned by Owner's window; null
+// after Show_Error told why the file names no history that can be shown.
 using History_Window_Maker = QWidget* (*)(QWidget& Owner, const QString& Controller_File,
                                           const History_Error_Box& Show_Error);
 

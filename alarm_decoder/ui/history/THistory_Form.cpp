@@ -6,6 +6,7 @@
 #include "Report_Model.h"
 #include "Report_Pdf.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -34,6 +35,11 @@ constexpr int Follow_Ms = 10'000;
 constexpr std::int64_t Report_Columns = 2000;
 
 std::int64_t Now_Ms() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// Names the whole path: the service's history and a user's have the same file name.
+QString Title_For(const QString& File) {
+    return QStringLiteral("Alarm History - ") + QDir::toNativeSeparators(File);
+}
 
 QTableView* Table(QWidget* Parent, const char* Name) {
     auto* View = new QTableView(Parent);
@@ -67,12 +73,13 @@ THistory_Form::THistory_Form(QWidget& Owner, const QString& History_File, Error_
       Events_(new Event_Model(*Reader_, this)), Sorted_Report_(new QSortFilterProxyModel(this)),
       Period_Choice_(new QComboBox(this)), From_Edit_(new QDateTimeEdit(this)),
       To_Edit_(new QDateTimeEdit(this)),
+      Open_Button_(new QPushButton(QStringLiteral("&Open History..."), this)),
       Export_Button_(new QPushButton(QStringLiteral("&Export..."), this)),
       Save_Button_(new QPushButton(QStringLiteral("&Save Report..."), this)),
       Status_(new QLabel(this)), Timeline_(new Timeline_View(*this, this)),
       Summary_Table_(Table(this, "Summary_Table")), Events_Table_(Table(this, "Events_Table")) {
     setObjectName(QStringLiteral("History_Form"));
-    setWindowTitle(QStringLiteral("Alarm History - ") + QFileInfo(File_).fileName());
+    setWindowTitle(Title_For(File_));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     Period_Choice_->setObjectName(QStringLiteral("Period_Choice"));
@@ -95,6 +102,12 @@ THistory_Form::THistory_Form(QWidget& Owner, const QString& History_File, Error_
     From_Label->setBuddy(From_Edit_);
     auto* To_Label = new QLabel(QStringLiteral("&To:"), this);
     To_Label->setBuddy(To_Edit_);
+    Open_Button_->setObjectName(QStringLiteral("Open_History_Button"));
+    Open_Button_->setToolTip(QStringLiteral("Another alarm history, read only (Ctrl+O)"));
+    auto* Open_Action = new QAction(QStringLiteral("Open History..."), this);
+    Open_Action->setShortcut(QKeySequence::Open);
+    Open_Action->setShortcutContext(Qt::WindowShortcut);
+    addAction(Open_Action);
     Export_Button_->setObjectName(QStringLiteral("Export_Button"));
     Save_Button_->setObjectName(QStringLiteral("Save_Report_Button"));
     Export_Button_->setEnabled(false);
@@ -133,6 +146,7 @@ THistory_Form::THistory_Form(QWidget& Owner, const QString& History_File, Error_
     Choices->addWidget(To_Label);
     Choices->addWidget(To_Edit_);
     Choices->addStretch(1);
+    Choices->addWidget(Open_Button_);
     Choices->addWidget(Export_Button_);
     Choices->addWidget(Save_Button_);
     auto* Layout = new QVBoxLayout(this);
@@ -158,6 +172,9 @@ THistory_Form::THistory_Form(QWidget& Owner, const QString& History_File, Error_
             if (Kind() == Period_Kind::From_To)
                 Guard([this] { Load_Period(); });
         });
+    connect(Open_Action, &QAction::triggered, this,
+            [this] { Guard([this] { Open_History_Click(); }); });
+    connect(Open_Button_, &QPushButton::clicked, Open_Action, &QAction::trigger);
     connect(Export_Button_, &QPushButton::clicked, this,
             [this] { Guard([this] { Export_Click(); }); });
     connect(Save_Button_, &QPushButton::clicked, this,
@@ -165,6 +182,20 @@ THistory_Form::THistory_Form(QWidget& Owner, const QString& History_File, Error_
     connect(Summary_Table_, &QTableView::doubleClicked, this, &THistory_Form::Summary_Activated);
     connect(Summary_Table_, &QTableView::activated, this, &THistory_Form::Summary_Activated);
 
+    Connect_Reader();
+    // Spans still open grow with the clock while nothing is written.
+    Follow_Timer_.setInterval(Follow_Ms);
+    connect(&Follow_Timer_, &QTimer::timeout, this, [this] {
+        if (!Period_.Until && Report_Shown_)
+            Guard([this] { Follow_Changes(); });
+    });
+    Follow_Timer_.start();
+    Show_Status(QStringLiteral("Reading %1").arg(QDir::toNativeSeparators(File_)));
+}
+
+THistory_Form::~THistory_Form() = default;
+
+void THistory_Form::Connect_Reader() {
     connect(Reader_.get(), &History_Reader::Opened, this,
             [this] { Guard([this] { Load_Period(); }); });
     connect(Reader_.get(), &History_Reader::Failed, this, [this](const QString& Message) {
@@ -187,17 +218,40 @@ THistory_Form::THistory_Form(QWidget& Owner, const QString& History_File, Error_
                     Show_Error_(*this, QStringLiteral("cannot export the events to %1: %2")
                                            .arg(QDir::toNativeSeparators(File), Error));
             });
-    // Spans still open grow with the clock while nothing is written.
-    Follow_Timer_.setInterval(Follow_Ms);
-    connect(&Follow_Timer_, &QTimer::timeout, this, [this] {
-        if (!Period_.Until && Report_Shown_)
-            Guard([this] { Follow_Changes(); });
-    });
-    Follow_Timer_.start();
+}
+
+void THistory_Form::Show_File(const QString& History_File) {
+    File_ = History_File;
+    setWindowTitle(Title_For(File_));
+    // The events' model reads through the reader: it goes first, then the reader, whose
+    // threads end with it and whose answers for the other file are dropped.
+    auto Reader = std::make_unique<History_Reader>(File_);
+    Event_Model* Old_Events = Events_;
+    QItemSelectionModel* Old_Selection = Events_Table_->selectionModel();
+    Events_ = new Event_Model(*Reader, this);
+    Events_Table_->setModel(Events_);
+    delete Old_Selection;
+    delete Old_Events;
+    Reader_ = std::move(Reader);
+    Connect_Reader();
+    // Nothing of the other file stays in view while this one opens.
+    Report_Shown_ = false;
+    Report_->Set_Report({});
+    Timeline_->Set_Meanings({});
+    Timeline_->setAccessibleDescription({});
+    Timeline_->Set_Extent(Extent_From_, Extent_Until(Now_Ms()));
+    Export_Button_->setEnabled(false);
+    Save_Button_->setEnabled(false);
     Show_Status(QStringLiteral("Reading %1").arg(QDir::toNativeSeparators(File_)));
 }
 
-THistory_Form::~THistory_Form() = default;
+void THistory_Form::Open_History_Click() {
+    const QString File = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open History"), QFileInfo(File_).absolutePath(),
+        QStringLiteral("Alarm histories (*.sqlite);;All files (*)"));
+    if (!File.isEmpty())
+        Show_File(QDir::toNativeSeparators(File));
+}
 
 void THistory_Form::Bring_To_Front() {
     show();
@@ -243,7 +297,7 @@ void THistory_Form::Load_Period() {
         Reader_->Read_Start(Period_);
     } else {
         Extent_From_ = *Period_.From;
-        Timeline_->Set_Extent(Extent_From_, Extent_Until(Now));
+        Timeline_->Set_Extent(Extent_From_, Extent_Until(Now), Timeline_View::Opening::Fitted);
     }
     Reader_->Read_Report(Period_, Now);
 }
@@ -254,7 +308,7 @@ void THistory_Form::Start_Read(std::optional<std::int64_t> Utc_Ms) {
     Awaiting_Start_ = false;
     const std::int64_t Now = Now_Ms();
     Extent_From_ = Utc_Ms.value_or(Now - Hour_Ms);
-    Timeline_->Set_Extent(Extent_From_, Now);
+    Timeline_->Set_Extent(Extent_From_, Now, Timeline_View::Opening::Fitted);
 }
 
 void THistory_Form::Follow_Changes() {
@@ -296,6 +350,11 @@ void THistory_Form::Show_Report(const History_Report& Report) {
     // The timeline's text alternative.
     Timeline_->setAccessibleDescription(Report_Sentences(Report));
     Show_Status(Period_Line(Report));
+    // The period as shown, to start a period of one's own from.
+    if (Kind() != Period_Kind::From_To) {
+        From_Edit_->setDateTime(QDateTime::fromMSecsSinceEpoch(Report.From_Ms));
+        To_Edit_->setDateTime(QDateTime::fromMSecsSinceEpoch(Report.Until_Ms));
+    }
     Report_Shown_ = true;
     Export_Button_->setEnabled(true);
     Save_Button_->setEnabled(true);

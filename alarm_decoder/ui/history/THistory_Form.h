@@ -37,10 +37,14 @@ public:
 
     void Bring_To_Front();
     const QString& History_File() const { return File_; }
+    // Shows another history file, read only, as Open History... does.
+    void Show_File(const QString& History_File);
     // The period as last read, in UTC milliseconds.
     const History_Period& Period() const { return Period_; }
 
 private:
+    void Connect_Reader();
+    void Open_History_Click();
     void Request_Spans(const Timeline_Request& Request) override;
     void Load_Period();
     void Follow_Changes();
@@ -65,6 +69,7 @@ private:
     QComboBox* Period_Choice_;
     QDateTimeEdit* From_Edit_;
     QDateTimeEdit* To_Edit_;
+    QPushButton* Open_Button_;
     QPushButton* Export_Button_;
     QPushButton* Save_Button_;
     QLabel* Status_;

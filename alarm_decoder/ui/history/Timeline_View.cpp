@@ -16,6 +16,9 @@ namespace {
 constexpr double Zoom_Step = 0.8;
 constexpr double Pan_Step = 0.1;
 constexpr double Shortest_View_Ms = 1000;
+// A period fitted to its spans: this much of their width either side, a minute at least.
+constexpr double Fit_Padding = 0.05;
+constexpr double Narrowest_Fit_Ms = 60'000;
 
 QString Span_Text(const Timeline_Span& Span, const QString& Meaning) {
     QStringList Lines;
@@ -81,7 +84,8 @@ int Timeline_View::Label_Width_Now() const {
     return Label_Width(Rows_, Name_Controllers_, fontMetrics());
 }
 
-void Timeline_View::Set_Extent(std::int64_t From_Ms, std::int64_t Until_Ms) {
+void Timeline_View::Set_Extent(std::int64_t From_Ms, std::int64_t Until_Ms, Opening Open) {
+    Fit_Pending_ = Open == Opening::Fitted;
     Extent_From_ = From_Ms;
     Extent_Until_ = std::max(Until_Ms, From_Ms + 1);
     View_From_ = static_cast<double>(Extent_From_);
@@ -190,6 +194,7 @@ void Timeline_View::Take_Spans(int Request, std::vector<Timeline_Span> Spans) {
         Layer->Covered_From = static_cast<double>(Extent_From_);
         Layer->Covered_Until = static_cast<double>(Extent_Until_);
         Overview_Shown_ = Request;
+        Fit_To(Layer->Spans);
     } else {
         Layer->Covered_From = static_cast<double>(Detail_Request_.From_Ms);
         Layer->Covered_Until = static_cast<double>(Detail_Request_.Until_Ms);
@@ -292,6 +297,22 @@ void Timeline_View::Set_View(double From, double Until) {
     Q_EMIT View_Changed();
 }
 
+void Timeline_View::Fit_To(const std::vector<Timeline_Span>& Spans) {
+    // A history without events yet is fitted once a watch writes some.
+    if (!Fit_Pending_ || Spans.empty())
+        return;
+    Fit_Pending_ = false;
+    double First = static_cast<double>(Spans.front().Start_Ms);
+    double Last = static_cast<double>(Spans.front().End_Ms);
+    for (const Timeline_Span& Span : Spans) {
+        First = std::min(First, static_cast<double>(Span.Start_Ms));
+        Last = std::max(Last, static_cast<double>(Span.End_Ms));
+    }
+    const double Width = std::max(Narrowest_Fit_Ms, (Last - First) * (1 + 2 * Fit_Padding));
+    const double Middle = (First + Last) / 2;
+    Set_View(Middle - Width / 2, Middle + Width / 2);
+}
+
 void Timeline_View::Zoom(double Factor, std::optional<QPoint> Around) {
     const Timeline_Geometry G = Geometry();
     const QRect Plot = G.Plot();
@@ -327,6 +348,7 @@ void Timeline_View::paintEvent(QPaintEvent*) {
 }
 
 void Timeline_View::wheelEvent(QWheelEvent* Event) {
+    Fit_Pending_ = false;
     const QPoint Delta = Event->angleDelta();
     if (Delta.x() != 0 || (Event->modifiers() & Qt::ShiftModifier)) {
         const int Steps = Delta.x() != 0 ? Delta.x() : Delta.y();
@@ -359,6 +381,7 @@ void Timeline_View::keyPressEvent(QKeyEvent* Event) {
         Select_Row(Selected_Row_ + 1);
     else
         return QWidget::keyPressEvent(Event);
+    Fit_Pending_ = false;
     Event->accept();
 }
 
@@ -370,6 +393,7 @@ void Timeline_View::mousePressEvent(QMouseEvent* Event) {
     const int Row = G.Row_At(At.y());
     if (Row >= 0 && Row < static_cast<int>(Rows_.size()))
         Select_Row(Row);
+    Fit_Pending_ = false;
     Drag_From_ = At;
     Drag_View_From_ = View_From_;
     setCursor(Qt::ClosedHandCursor);

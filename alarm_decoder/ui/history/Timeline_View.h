@@ -41,8 +41,11 @@ class Timeline_View : public QWidget {
 public:
     explicit Timeline_View(Timeline_Source& Source, QWidget* Parent = nullptr);
 
-    // A new period: the view shows all of it, the rows start afresh.
-    void Set_Extent(std::int64_t From_Ms, std::int64_t Until_Ms);
+    // How a new period opens: all of it, or fitted to its spans once they are read (padded,
+    // a minute at least), so that a short watch in a long period shows bars one can read.
+    enum class Opening { Whole, Fitted };
+    // A new period: the view shows it as Open says, the rows start afresh.
+    void Set_Extent(std::int64_t From_Ms, std::int64_t Until_Ms, Opening Open = Opening::Whole);
     // The period grew (a watch goes on): the view stays, or keeps following the end where it
     // showed it; the spans are asked for again.
     void Update_Extent(std::int64_t From_Ms, std::int64_t Until_Ms);
@@ -86,6 +89,7 @@ private:
     void Zoom(double Factor, std::optional<QPoint> Around);
     void Pan(double Fraction);
     void Set_View(double From, double Until);
+    void Fit_To(const std::vector<Timeline_Span>& Spans);
     void Ask_Detail();
     void Ask(bool Overview);
     int Plot_Pixels() const;
@@ -114,6 +118,8 @@ private:
     int Detail_Shown_ = 0;
     Timeline_Request Detail_Request_;
     bool Detail_Stale_ = false;
+    // Until spans are read for the period or the user moves the view.
+    bool Fit_Pending_ = false;
     QTimer Ask_Timer_;
     std::optional<QPoint> Pointer_;
     std::optional<QPoint> Drag_From_;
