@@ -26,7 +26,7 @@ public:
     // While nothing else is written, the watch says at most this often that it still runs.
     static constexpr std::int64_t Heartbeat_Ms = 60000;
     // Another watch's write takes milliseconds, a few hundred on a loaded machine's disk:
-    // most waits end within one try, and the loop is never held longer than a poll or two.
+    // most waits end within one try, and the loop is never held for more than a moment.
     static constexpr int Try_Wait_Ms = 250;
     // SQLite's users' usual busy timeout (Python's sqlite3 waits 5 s), for the last write.
     static constexpr int Last_Wait_Ms = 5000;
