@@ -65,9 +65,10 @@ std::string Reason(sqlite3* Db, int Code) {
 
 void Fail(sqlite3* Db, int Code) {
     const int Primary = Code & 0xFF;
-    throw Error(Reason(Db, Code), Primary == SQLITE_CORRUPT || Primary == SQLITE_NOTADB
-                                      ? Error::Fault::Corrupt
-                                      : Error::Fault::Other);
+    throw Error(Reason(Db, Code),
+                Primary == SQLITE_CORRUPT || Primary == SQLITE_NOTADB ? Error::Fault::Corrupt
+                : Primary == SQLITE_BUSY || Primary == SQLITE_LOCKED  ? Error::Fault::Busy
+                                                                      : Error::Fault::Other);
 }
 
 File_Check Check_File(const std::string& Path) {

@@ -14,13 +14,14 @@ namespace History_Sqlite {
 // "ALMH" in the file's header: tells our database from any other SQLite file.
 constexpr std::int32_t Application_Id = 0x414C4D48;
 constexpr int Schema_Version = 1;
-// How long a write waits for another writer before it is held for a later try.
+// How long a connection waits for another's lock unless it sets its own (the store does).
 constexpr int Busy_Timeout_Ms = 1000;
 
 // A failure of SQLite or of the file, in words for a technician. Foreign: the file is not
-// ours to write (another program's, or of a newer release); Corrupt: ours, but damaged.
+// ours to write (another program's, or of a newer release); Corrupt: ours, but damaged;
+// Busy: another connection held the lock past the busy timeout.
 struct Error : std::runtime_error {
-    enum class Fault { Other, Foreign, Corrupt };
+    enum class Fault { Other, Foreign, Corrupt, Busy };
     explicit Error(const std::string& What, Fault Why = Fault::Other)
         : std::runtime_error(What), Why(Why) {}
     Fault Why;

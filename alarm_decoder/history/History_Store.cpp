@@ -40,8 +40,8 @@ struct History_Store::Statements {
     Statement Begin, Commit, Insert_Watch, Update_Watch, Insert_Event;
 };
 
-History_Store::History_Store(std::string Path, int Keep_Days)
-    : Path_(std::move(Path)), Keep_Days_(Keep_Days) {}
+History_Store::History_Store(std::string Path, int Keep_Days, std::int64_t Fault_Ms)
+    : Path_(std::move(Path)), Keep_Days_(Keep_Days), Fault_Ms_(Fault_Ms) {}
 
 History_Store::~History_Store() { Close(); }
 
@@ -91,9 +91,11 @@ void History_Store::Create() {
     }
 }
 
-void History_Store::Open() {
-    if (Db_ != nullptr)
+void History_Store::Open(int Wait_Ms) {
+    if (Db_ != nullptr) {
+        sqlite3_busy_timeout(Db_, Wait_Ms);
         return;
+    }
     if (Refused_)
         throw Error(*Refused_, Error::Fault::Corrupt);
     File_Check Check = Check_File(Path_);
@@ -108,6 +110,7 @@ void History_Store::Open() {
                                                                           : Error::Fault::Other);
     // Never SQLITE_OPEN_CREATE here: a file gone meanwhile is not made anew behind the check.
     Db_ = History_Sqlite::Open(Path_, SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(Db_, Wait_Ms);
     try {
         if (sqlite3_db_readonly(Db_, "main") == 1)
             throw Error("the file is read-only");
@@ -140,12 +143,12 @@ void History_Store::Open() {
     }
 }
 
-History_Store::Outcome History_Store::Write(std::int64_t Now_Ms, bool Forced) {
-    if (Failing_ && !Forced && Now_Ms < Next_Try_Ms_)
+History_Store::Outcome History_Store::Write(std::int64_t Now_Ms, Attempt When) {
+    if (Failing_ && When == Attempt::When_Due && Now_Ms < Next_Try_Ms_)
         return {};
     std::int64_t New_Watch = 0;
     try {
-        Open();
+        Open(When == Attempt::Last ? Last_Wait_Ms : Try_Wait_Ms);
         Statements& S = *Statements_;
         S.Begin.Step();
         S.Begin.Reset();
@@ -192,17 +195,33 @@ History_Store::Outcome History_Store::Write(std::int64_t Now_Ms, bool Forced) {
         Close();
         if (Failure.Why == Error::Fault::Corrupt)
             Refused_ = Failure.what();
-        Retry_Delay_Ms_ = Failing_ ? std::min(Retry_Delay_Ms_ * 2, Last_Retry_Ms) : First_Retry_Ms;
+        if (!Failing_)
+            Failing_Since_Ms_ = Now_Ms;
+        const bool Locked = Failure.Why == Error::Fault::Busy;
+        const std::int64_t Locked_Ms = Now_Ms - Failing_Since_Ms_;
+        // A lock passes in moments: tried at every tick until it has lasted long enough to be
+        // a fault; then, as any fault, less and less often.
+        Retry_Delay_Ms_ = Locked && !Warned_ ? First_Retry_Ms
+                          : Failing_         ? std::min(Retry_Delay_Ms_ * 2, Last_Retry_Ms)
+                                             : First_Retry_Ms;
         Next_Try_Ms_ = Now_Ms + Retry_Delay_Ms_;
         Failing_ = true;
-        if (Warned_)
+        if (Warned_ || (Locked && When != Attempt::Last && Locked_Ms < Fault_Ms_))
             return {};
         Warned_ = true;
-        const std::string Then = Refused_ ? "; left as it is, the watch goes on without a history"
+        const std::string Reason = !Locked ? std::string(Failure.what())
+                                   : When == Attempt::Last
+                                       ? "another program kept it locked for more than " +
+                                             std::to_string(Last_Wait_Ms / 1000) +
+                                             " s as the watch ended"
+                                       : "another program has kept it locked for " +
+                                             std::to_string(Locked_Ms / 1000) + " s";
+        const std::string Then = When == Attempt::Last ? ""
+                                 : Refused_ ? "; left as it is, the watch goes on without a history"
                                  : Failure.Why == Error::Fault::Foreign
                                      ? "; left as it is, the watch goes on and looks again later"
                                      : "; the watch goes on, and writing is tried again later";
-        return {false, Path_ + ": cannot write the alarm history: " + Failure.what() + Then};
+        return {false, Path_ + ": cannot write the alarm history: " + Reason + Then};
     }
     if (New_Watch != 0)
         Watch_Id_ = New_Watch;
@@ -221,12 +240,12 @@ History_Store::Outcome History_Store::Write(std::int64_t Now_Ms, bool Forced) {
 
 History_Store::Outcome History_Store::Watch_Started(std::int64_t Utc_Ms) {
     Started_Ms_ = Utc_Ms;
-    return Write(Utc_Ms, true);
+    return Write(Utc_Ms, Attempt::Now);
 }
 
 History_Store::Outcome History_Store::Watch_Stopped(std::int64_t Utc_Ms) {
     Stopped_Ms_ = Utc_Ms;
-    return Write(Utc_Ms, true);
+    return Write(Utc_Ms, Attempt::Last);
 }
 
 History_Store::Outcome History_Store::Append(std::span<const History_Event> Events,
@@ -238,15 +257,15 @@ History_Store::Outcome History_Store::Append(std::span<const History_Event> Even
         }
         Held_.push_back(Event);
     }
-    return Write(Now_Ms, false);
+    return Write(Now_Ms, Attempt::When_Due);
 }
 
 History_Store::Outcome History_Store::Tick(std::int64_t Now_Ms) {
     if (Failing_)
-        return Write(Now_Ms, false);
+        return Write(Now_Ms, Attempt::When_Due);
     Outcome Done;
     if (!Held_.empty() || Now_Ms - Last_Write_Ms_ >= Heartbeat_Ms)
-        Done = Write(Now_Ms, true);
+        Done = Write(Now_Ms, Attempt::Now);
     if (!Failing_)
         Prune_Step(Now_Ms);
     return Done;

@@ -11,18 +11,32 @@
 
 struct sqlite3;
 
-// The writing side of the alarm history: one watch's connection to the file. Every call is
-// bounded (busy timeout); nothing here waits for another writer longer than that. A file at
-// the path that is not our database is never written to or replaced. Times are UTC ms.
+// The writing side of the alarm history: one watch's connection to the file. A file at the
+// path that is not our database is never written to or replaced. Times are UTC ms.
+//
+// The watch calls this from its event loop, and a lock wait inside SQLite blocks that loop: so
+// each try waits only Try_Wait_Ms for another writer, and a write that finds the file locked
+// is held and tried again at the next tick, quietly, as long as that lasts less than
+// Lock_Fault_Ms. Only the last write of a watch waits longer (Last_Wait_Ms): nothing is left
+// for the loop to do then, and what is not written then is not written at all.
 class History_Store {
 public:
     // Events held while the file cannot be written; past that the oldest are dropped.
     static constexpr std::size_t Max_Held = 100000;
     // While nothing else is written, the watch says at most this often that it still runs.
     static constexpr std::int64_t Heartbeat_Ms = 60000;
+    // Another watch's write takes milliseconds, a few hundred on a loaded machine's disk:
+    // most waits end within one try, and the loop is never held for more than a moment.
+    static constexpr int Try_Wait_Ms = 250;
+    // SQLite's users' usual busy timeout (Python's sqlite3 waits 5 s), for the last write.
+    static constexpr int Last_Wait_Ms = 5000;
+    // Locked for this long, the file is not waiting for another watch's write but held by a
+    // program that keeps a transaction open: a fault the user is told about.
+    static constexpr std::int64_t Lock_Fault_Ms = 30000;
 
     // Keep_Days: events older than that are pruned, at most once a day; 0 keeps everything.
-    History_Store(std::string Path, int Keep_Days);
+    // Fault_Ms: how long writing may find the file locked before it is a fault.
+    History_Store(std::string Path, int Keep_Days, std::int64_t Fault_Ms = Lock_Fault_Ms);
     ~History_Store();
     History_Store(const History_Store&) = delete;
     History_Store& operator=(const History_Store&) = delete;
@@ -30,8 +44,9 @@ public:
     const std::string& Path() const { return Path_; }
 
     // What one call came to. Warning is set only when the user must be told now: the first
-    // failure after a success (or after the start), naming the file and the reason; or, once
-    // written again, how many events were dropped meanwhile.
+    // failure after a success (or after the start), naming the file and the reason, where a
+    // locked file counts as failing only once it has been locked for Fault_Ms (or at the
+    // watch's last write); or, once written again, how many events were dropped meanwhile.
     struct Outcome {
         bool Written = false;
         std::optional<std::string> Warning;
@@ -50,14 +65,16 @@ public:
     bool Failing() const { return Failing_; }
 
 private:
-    Outcome Write(std::int64_t Now_Ms, bool Forced);
-    void Open();
+    enum class Attempt { When_Due, Now, Last };
+    Outcome Write(std::int64_t Now_Ms, Attempt When);
+    void Open(int Wait_Ms);
     void Create();
     void Close();
     void Prune_Step(std::int64_t Now_Ms);
 
     std::string Path_;
     int Keep_Days_;
+    std::int64_t Fault_Ms_;
     sqlite3* Db_ = nullptr;
     struct Statements;
     std::unique_ptr<Statements> Statements_;
@@ -68,6 +85,7 @@ private:
     std::size_t Dropped_ = 0;
     std::int64_t Last_Write_Ms_ = 0;
     bool Failing_ = false;
+    std::int64_t Failing_Since_Ms_ = 0;
     bool Warned_ = false;
     std::int64_t Retry_Delay_Ms_ = 0;
     std::int64_t Next_Try_Ms_ = 0;

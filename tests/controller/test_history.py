@@ -271,19 +271,60 @@ class Recording(With_Server):
         self.assertEqual([o["flag"] for o in objects[:-1]], ["E003"])
         self.assertFalse(os.path.exists(default_history()))
 
+    def cpu_load(self):
+        """A busy two-core machine: two of the test's CPUs kept busy for the rest of the test,
+        by stress-ng where it is installed, else by Python itself. Returns the taskset prefix
+        that runs a program on those CPUs and the check that the load still runs."""
+        cpus = ",".join(map(str, sorted(os.sched_getaffinity(0))[:2]))
+        count = len(cpus.split(","))
+        if shutil.which("stress-ng"):
+            commands = [["stress-ng", "--cpu", str(count), "--taskset", cpus, "--quiet"]]
+        else:
+            commands = [["taskset", "-c", cpus, sys.executable, "-c", "while True: pass"]] * count
+        loads = []
+        for command in commands:
+            load = subprocess.Popen(command, start_new_session=True, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            loads.append(load)
+
+            def end(load=load):
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(load.pid, signal.SIGKILL)
+                load.wait()
+            self.addCleanup(end)
+        return ("taskset", "-c", cpus), lambda: all(load.poll() is None for load in loads)
+
     def test_two_writers_for_a_minute(self):
+        # Beside a CPU load on the same two cores: each waits for the other's writes, and
+        # waiting is no fault. Now and then a third writer holds the lock for seconds, as a
+        # write stalled by a busy disk does.
         history = self.path("shared.sqlite")
+        on_loaded_cpus, load_runs = self.cpu_load()
         self.set_flags(1)
-        watches = [self.start_watch("--controller", self.settings(), "--history", history)
+        watches = [self.start_watch("--controller", self.settings(), "--history", history,
+                                    command=on_loaded_cpus)
                    for _ in range(2)]
         for _, lines in watches:
             lines.until(lambda line: True, "a first line")  # E001 of the first words
-        end = time.monotonic() + 60
+        slow = sqlite3.connect(history, isolation_level=None, timeout=LIMIT)
+        self.addCleanup(slow.close)
+        start = time.monotonic()
+        end = start + 60
+        stalls = [(start + at, start + at + 3) for at in (10, 30, 45)]
+        holding = False
         value = 1
         while time.monotonic() < end:
+            now = time.monotonic()
+            stalled = any(begin <= now < until for begin, until in stalls)
+            if stalled != holding:
+                slow.execute("BEGIN IMMEDIATE" if stalled else "COMMIT")
+                holding = stalled
             value = value * 1103515245 + 12345 & 0x7FFFFFFF
             self.set_flags(value & 0xFF, value >> 8 & 0xF)
             time.sleep(0.05)
+        if holding:
+            slow.execute("COMMIT")
+        self.assertTrue(load_runs(), "the CPU load ended early")
         printed = collections.Counter()
         for process, lines in watches:
             printed.update(self.stop(process, lines))

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 std::string Scalar(const std::string& Path, const std::string& Sql) {
@@ -35,6 +37,29 @@ void Sql(const std::string& Path, const std::string& Text) {
 }
 
 bool Exists(const std::string& Path) { return std::filesystem::exists(Path); }
+
+// Another writer holding the file's write lock, as a second watch does while it writes.
+class Lock {
+public:
+    explicit Lock(const std::string& Path) {
+        EXPECT_EQ(sqlite3_open(Path.c_str(), &Db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(Db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(Db_);
+    }
+    ~Lock() { Release(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void Release() {
+        if (Db_ != nullptr) {
+            EXPECT_EQ(sqlite3_exec(Db_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(Db_);
+        Db_ = nullptr;
+    }
+
+private:
+    sqlite3* Db_ = nullptr;
+};
 } // namespace
 
 TEST(History_Store, WritesWhatIsReadBackAndNamesItself) {
@@ -171,7 +196,7 @@ TEST(History_Store, WarnsOnceHoldsAndWritesAgainWhenItCan) {
     // A file where the history's folder should be: the folder cannot be made until it goes.
     const std::string Blocker = Dir.Write("site", "not a folder");
     const std::string Path = Blocker + "/history.sqlite";
-    History_Store Store(Path, 400);
+    History_Store Store(Path, 400, 2 * S);
     auto Done = Store.Watch_Started(T0);
     ASSERT_TRUE(Done.Warning);
     EXPECT_EQ(Done.Warning->rfind(Path + ": cannot write the alarm history: the folder " + Blocker +
@@ -195,20 +220,82 @@ TEST(History_Store, WarnsOnceHoldsAndWritesAgainWhenItCan) {
     EXPECT_EQ(Store.Held(), 0u);
     EXPECT_EQ(Open_Query(Path).Count({}), 2);
 
-    // Failing again is told again: another writer holds the file locked past the timeout.
-    sqlite3* Other = nullptr;
-    ASSERT_EQ(sqlite3_open(Path.c_str(), &Other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(Other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Failing again is told again: another writer holds the file locked past the fault time.
+    Lock Other(Path);
     Done = Store.Append(std::vector{Flag_Event(T0 + 2 * S, 1, false)}, T0 + 2 * S);
+    EXPECT_FALSE(Done.Written || Done.Warning);
+    Done = Store.Tick(T0 + 4 * S);
     EXPECT_FALSE(Done.Written);
     ASSERT_TRUE(Done.Warning);
-    EXPECT_NE(Done.Warning->find("another program kept it locked for more than 1000 ms"),
-              std::string::npos)
-        << *Done.Warning;
-    ASSERT_EQ(sqlite3_exec(Other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(Other);
-    EXPECT_TRUE(Store.Tick(T0 + 4 * S).Written);
+    EXPECT_EQ(*Done.Warning, Path + ": cannot write the alarm history: another program has kept "
+                                    "it locked for 2 s; the watch goes on, and writing is tried "
+                                    "again later");
+    Other.Release();
+    EXPECT_TRUE(Store.Tick(T0 + 5 * S).Written);
     EXPECT_EQ(Open_Query(Path).Count({}), 3);
+}
+
+TEST(History_Store, WaitingForAnotherWriterIsNoFaultUntilItLasts) {
+    Temp_Dir Dir;
+    const std::string Path = (Dir.Path() / "history.sqlite").string();
+    History_Store Store(Path, 400, 10 * S);
+    ASSERT_TRUE(Store.Watch_Started(T0).Written);
+    {
+        // Locked for just under the fault time: held without a word, each try holding the
+        // caller's loop only briefly.
+        Lock Other(Path);
+        const auto Before = std::chrono::steady_clock::now();
+        auto Done = Store.Append(std::vector{Flag_Event(T0 + S, 1, true)}, T0 + S);
+        EXPECT_LT(std::chrono::steady_clock::now() - Before,
+                  std::chrono::milliseconds(History_Store::Last_Wait_Ms));
+        EXPECT_FALSE(Done.Written || Done.Warning);
+        EXPECT_TRUE(Store.Failing());
+        Done = Store.Append(std::vector{Flag_Event(T0 + S + 500, 2, true)}, T0 + S + 500);
+        EXPECT_FALSE(Done.Written || Done.Warning);
+        for (const std::int64_t At : {T0 + 2 * S, T0 + 6 * S, T0 + 11 * S - 1}) {
+            Done = Store.Tick(At);
+            EXPECT_FALSE(Done.Written || Done.Warning) << At - T0;
+        }
+        EXPECT_EQ(Store.Held(), 2u);
+        EXPECT_EQ(Open_Query(Path).Count({}), 0);
+        Other.Release();
+        Done = Store.Tick(T0 + 12 * S);
+        EXPECT_TRUE(Done.Written);
+        EXPECT_FALSE(Done.Warning);
+        EXPECT_EQ(Open_Query(Path).Count({}), 2);
+    }
+    {
+        // The last write waits longer than a try: a lock that passes meanwhile loses nothing.
+        Lock Other(Path);
+        EXPECT_FALSE(
+            Store.Append(std::vector{Flag_Event(T0 + 20 * S, 1, false)}, T0 + 20 * S).Written);
+        std::thread Releasing([&Other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(4 * History_Store::Try_Wait_Ms));
+            Other.Release();
+        });
+        const auto Done = Store.Watch_Stopped(T0 + 21 * S);
+        Releasing.join();
+        EXPECT_TRUE(Done.Written);
+        EXPECT_FALSE(Done.Warning);
+        EXPECT_EQ(Store.Held(), 0u);
+        EXPECT_EQ(Scalar(Path, "SELECT count(*) FROM events"), "3");
+        EXPECT_EQ(Scalar(Path, "SELECT stopped_utc_ms - started_utc_ms FROM watches"),
+                  std::to_string(21 * S));
+    }
+    {
+        // Still locked then, it is said at once, and what is held is not lost unsaid.
+        History_Store Next(Path, 400, 10 * S);
+        ASSERT_TRUE(Next.Watch_Started(T0 + 30 * S).Written);
+        Lock Other(Path);
+        EXPECT_FALSE(
+            Next.Append(std::vector{Flag_Event(T0 + 30 * S, 1, true)}, T0 + 30 * S).Written);
+        const auto Done = Next.Watch_Stopped(T0 + 31 * S);
+        EXPECT_FALSE(Done.Written);
+        ASSERT_TRUE(Done.Warning);
+        EXPECT_EQ(*Done.Warning, Path + ": cannot write the alarm history: another program kept "
+                                        "it locked for more than 5 s as the watch ended");
+        EXPECT_EQ(Next.Held(), 1u);
+    }
 }
 
 TEST(History_Store, HoldsABoundedNumberAndSaysHowManyWereLost) {
