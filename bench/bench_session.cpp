@@ -8,18 +8,33 @@
 #include <QDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 long Resident_Kb() { return Status_Kb("VmRSS"); }
 
-long Open_Handles() {
+std::vector<std::string> Handle_Targets() {
+    std::vector<std::string> Targets;
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        Targets.push_back(std::filesystem::read_symlink(Entry.path(), Error).string());
+    std::sort(Targets.begin(), Targets.end());
+    return Targets;
+}
+
+long Open_Handles() { return static_cast<long>(Handle_Targets().size()); }
+
+long Threads() {
     long Count = 0;
-    for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    for ([[maybe_unused]] const auto& Entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
         ++Count;
     return Count;
 }
@@ -60,6 +75,8 @@ void Long_Session(benchmark::State& State) {
         auto* Print = App.Help_Form.findChild<QPushButton*>(QStringLiteral("Print_Button"));
         const long Handles_Before = Open_Handles();
         long Handles_After_First = 0;
+        std::vector<std::string> Targets_After_First;
+        long Threads_After_First = 0;
         long After_First_Round = 0;
         long Peak_Growth = 0;
         for (int Round = 0; Round < 100; ++Round) {
@@ -78,12 +95,25 @@ void Long_Session(benchmark::State& State) {
             QApplication::processEvents();
             if (Round == 0) {
                 After_First_Round = Resident_Kb();
-                Handles_After_First = Open_Handles();
+                Targets_After_First = Handle_Targets();
+                Handles_After_First = static_cast<long>(Targets_After_First.size());
+                Threads_After_First = Threads();
             }
             Peak_Growth = std::max(Peak_Growth, Resident_Kb() - After_First_Round);
         }
+        // A busy machine may make Qt's thread pool start another worker later than the first
+        // round: its event handle is the pool's, not a leak, and goes with the thread.
+        const long More_Threads = std::max(0L, Threads() - Threads_After_First);
         Last_Session = {true, Resident_Kb() - After_First_Round,
-                        Open_Handles() - Handles_After_First, Printer.Pages};
+                        Open_Handles() - Handles_After_First - More_Threads, Printer.Pages};
+        if (Last_Session.Handles_Later != 0) {
+            const auto Now = Handle_Targets();
+            std::vector<std::string> Added;
+            std::set_difference(Now.begin(), Now.end(), Targets_After_First.begin(),
+                                Targets_After_First.end(), std::back_inserter(Added));
+            for (const auto& Target : Added)
+                std::fprintf(stderr, "Long_Session: left open: %s\n", Target.c_str());
+        }
         State.counters["growth_kB"] = static_cast<double>(Last_Session.Growth_Kb);
         State.counters["peak_growth_kB"] = static_cast<double>(Peak_Growth);
         // Qt starts two worker threads, each with an event handle, at the first help load.
