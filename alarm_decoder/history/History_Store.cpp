@@ -117,6 +117,10 @@ void History_Store::Open() {
         if (!Mode.Step() || Mode.Text(0) != "wal")
             throw Error("it cannot be put in write-ahead log mode");
         Mode = Statement();
+        // Readers who may not write the folder (the service's group) need the -wal and -shm
+        // there to read at all: they stay when the watch ends.
+        int Keep_Wal = 1;
+        sqlite3_file_control(Db_, "main", SQLITE_FCNTL_PERSIST_WAL, &Keep_Wal);
         // What a user was shown is on disk, power cut included.
         Execute(Db_, "PRAGMA synchronous = FULL");
         Statements_ = std::make_unique<Statements>(Statements{
