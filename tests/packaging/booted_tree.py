@@ -204,19 +204,34 @@ class Container:
              "--keep-unit", "--register=no", "--private-network", "--boot"],
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
             preexec_fn=own_cgroup)
+        # The container's init is nspawn's child once that has left the host's namespaces
+        # and become systemd; until its bus answers, is-system-running says nothing.
         deadline = time.monotonic() + LIMIT
-        self.pid = None
-        while self.pid is None:
+        self.pid, state = None, ""
+        while state not in ("running", "degraded"):
             if self.process.poll() is not None or time.monotonic() > deadline:
-                raise Cannot_Boot("systemd-nspawn did not boot the tree: " + self.boot_log())
-            children = run(["pgrep", "-P", str(self.process.pid)], check=False).stdout.split()
-            self.pid = int(children[0]) if children else None
+                raise Cannot_Boot(f"systemd-nspawn did not boot the tree ({state!r}): "
+                                  + self.boot_log())
             if self.pid is None:
+                self.pid = self.init_pid()
+            if self.pid is not None:
+                state = self.run("systemctl", "is-system-running", "--wait", check=False,
+                                 timeout=LIMIT).stdout.strip()
+            if state not in ("running", "degraded"):
                 time.sleep(0.05)
-        state = self.run("systemctl", "is-system-running", "--wait", check=False,
-                         timeout=LIMIT).stdout.strip()
-        if state not in ("running", "degraded"):
-            raise Cannot_Boot(f"the container's systemd is {state!r}: " + self.boot_log())
+
+    def init_pid(self):
+        children = run(["pgrep", "-P", str(self.process.pid)], check=False).stdout.split()
+        for child in children:
+            try:
+                with open(f"/proc/{child}/comm") as file:
+                    name = file.read().strip()
+                namespace = os.readlink(f"/proc/{child}/ns/mnt")
+            except OSError:
+                continue
+            if name == "systemd" and namespace != os.readlink("/proc/self/ns/mnt"):
+                return int(child)
+        return None
 
     def mount(self, arguments):
         run(["mount", *arguments])

@@ -21,7 +21,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "controller"))
-from modbus_peer import SERVER, Server, words  # noqa: E402
+from modbus_peer import SERVER, Lines, Server, words  # noqa: E402
 
 import booted_tree  # noqa: E402
 
@@ -162,9 +162,11 @@ def main(package_dir):
         server.set(1, "holding", 100, *words(0, 0))
         broker_port = 18830
         with open(os.path.join(work, "mosquitto.conf"), "w") as file:
-            file.write(f"listener {broker_port} 127.0.0.1\nallow_anonymous true\nuser root\n")
+            file.write(f"listener {broker_port} 127.0.0.1\nallow_anonymous true\nuser root\n"
+                       "log_dest stderr\n")
         broker = container.network(["mosquitto", "-c", os.path.join(work, "mosquitto.conf")],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        Lines(broker).until(lambda line: " running" in line, "of mosquitto running")
         site = container.path("/etc/alarm-decoder/Controller.ini")
         with open(site, "a", encoding="utf-8") as file:
             file.write(f"\n[Controller]\nHost=127.0.0.1\nPort={server.port}\n"
@@ -225,7 +227,7 @@ def main(package_dir):
 
         step("kill -9 restarts it")
         first = c.show("MainPID")["MainPID"]
-        container.run("kill", "-9", first)
+        container.run("sh", "-c", f"kill -9 {first}")
         c.wait("restart after kill -9 (RestartSec=10s)", lambda: (s := c.show(
             "ActiveState", "MainPID", "NRestarts"))["NRestarts"] == "1" and
             s["ActiveState"] == "active" and s["MainPID"] not in ("0", first))
