@@ -7,6 +7,8 @@
     service writes it, a user outside the group is refused, root reads it too, and afterwards
     the file, its -wal and -shm are still the service's to write;
   - kill -9 restarts it; systemctl stop ends it, the watch recorded as stopped;
+  - a history where earlier packages' dynamic user kept it (/var/lib/private) is moved back
+    by systemd and goes on, now the static user's;
   - its lines in the journal; systemd-analyze security rates it no worse than it did.
 Skips (77) where the machine cannot boot the container, saying why.
 Usage: systemd_unit.py PACKAGE_DIR (check_deb.sh pack made it)"""
@@ -250,6 +252,28 @@ def main(package_dir):
         if member.returncode != 0 or "E003" not in member.stdout:
             fail(f"a member cannot read the history once the service stopped: "
                  f"{member.stdout}{member.stderr}")
+
+        step("the history where the dynamic user of earlier packages kept it")
+        events = int(c.sql("SELECT count(*) FROM events"))
+        container.run("sh", "-c", "mkdir -p /var/lib/private && chmod 0700 /var/lib/private && "
+                      f"mv {STATE} /var/lib/private/ && chown -R 61234:61234 /var/lib/private/* "
+                      f"&& ln -s private/alarm-decoder {STATE}")
+        container.run("systemctl", "start", UNIT)
+        c.wait("running unit", lambda: c.show("ActiveState")["ActiveState"] == "active")
+        c.journal_line("on moving the state folder back",
+                       lambda line: "previously had DynamicUser= turned on" in line)
+        server.set(1, "holding", 100, *words(4, 0))
+        c.wait("the third watch's raise", lambda: c.journal().count("E003 raised") >= 3)
+        c.wait("the raise in the moved history", lambda: c.sql(
+            "SELECT count(*) FROM watches") == "3")
+        if c.owners(*files[:2]) != {path: wanted[path] for path in files[:2]}:
+            fail(f"the moved history is {c.owners(*files[:2])}, not {wanted}")
+        if int(c.sql("SELECT count(*) FROM events")) <= events:
+            fail("the moved history lost events or took none")
+        member = c.report("manager")
+        if member.returncode != 0 or "E003" not in member.stdout:
+            fail(f"a member cannot read the moved history: {member.stdout}{member.stderr}")
+        container.run("systemctl", "stop", UNIT)
 
         step("the journal and the sandbox")
         journal = c.journal()
