@@ -5,7 +5,9 @@ pymodbus on loopback. A member of its group reads it with --report while it writ
 it has stopped; anyone else is refused, saying who may; root reads it too. None of them leaves
 a file the watch cannot write: the history, its -wal and -shm stay the watch's.
 Needs root (skipped, 77, without it). Ends with "alarm_history_access: N passed, M failed".
-Usage: test_history_access.py ALARM_DECODE"""
+The Alarm History window (history_window_tests' History_Window_Shared, run as those users)
+shows it to the member and gives the visitor the same refusal.
+Usage: test_history_access.py ALARM_DECODE HISTORY_WINDOW_TESTS"""
 import os
 import shutil
 import signal
@@ -19,6 +21,7 @@ import unittest
 from modbus_peer import LIMIT, Lines, Server, words
 
 PROGRAM = None
+WINDOW_TESTS = None
 # Throwaway ids that no account of the machine has: the watch's user and group, a member of
 # that group, and a visitor outside it.
 WRITER, MEMBER, VISITOR = 61001, 61002, 61003
@@ -70,6 +73,24 @@ class Shared_History(unittest.TestCase):
         return subprocess.run(as_user(uid, *command, groups=groups) if uid else command,
                               cwd=self.folder, capture_output=True, text=True, timeout=LIMIT)
 
+    def window(self, uid, groups=(), flag="", refusal=""):
+        """The Alarm History window on the history, as uid: shows Flag, or says Refusal."""
+        home = os.path.join(self.folder, f"home-{uid}")
+        os.makedirs(os.path.join(home, "runtime"), 0o700, exist_ok=True)
+        for folder in (home, os.path.join(home, "runtime")):
+            os.chown(folder, uid, uid)
+        environment = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "HOME": home,
+                       "XDG_RUNTIME_DIR": os.path.join(home, "runtime"), "TMPDIR": home,
+                       "QT_QPA_PLATFORM": "offscreen", "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+                       "ALARM_SHARED_HISTORY": self.history, "ALARM_SHARED_FLAG": flag,
+                       "ALARM_SHARED_REFUSAL": refusal}
+        result = subprocess.run(
+            as_user(uid, WINDOW_TESTS, "--gtest_filter=History_Window_Shared.*", groups=groups),
+            cwd=home, env=environment, capture_output=True, text=True, timeout=LIMIT * 2)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("[  PASSED  ] 1 test.", result.stdout)
+        self.assertNotIn("SKIPPED", result.stdout)
+
     def assert_writers_files(self):
         """Every file of the history is the watch's, and it may write it."""
         names = sorted(os.listdir(self.state))
@@ -95,6 +116,10 @@ class Shared_History(unittest.TestCase):
         as_root = self.report()
         self.assertEqual(as_root.returncode, 0, as_root.stderr)
         self.assertIn("E003", as_root.stdout)
+        # The Alarm History window reads it the same way, and says the same.
+        self.window(MEMBER, groups=[WRITER], flag="E003")
+        self.window(VISITOR, refusal=f"{self.history}: permission denied: only members of "
+                                     f"group {WRITER} may read it")
         self.assert_writers_files()
 
         # The watch goes on writing after every reader, root among them, has been there.
@@ -142,6 +167,7 @@ class Shared_History(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    WINDOW_TESTS = os.path.abspath(sys.argv.pop(1))
     if os.geteuid() != 0 or shutil.which("setpriv") is None:
         print("SKIP: running the watch as a user of its own needs root and setpriv")
         sys.exit(77)
