@@ -78,8 +78,8 @@ class Checks:
             if got:
                 return got
             if time.monotonic() > deadline:
-                fail(f"no {what} within {LIMIT} s: {self.show('ActiveState', 'SubState', 'Result', 'NRestarts', 'MainPID')}"
-                     f"\n{self.journal()}")
+                state = self.show("ActiveState", "SubState", "Result", "NRestarts", "MainPID")
+                fail(f"no {what} within {LIMIT} s: {state}\n{self.journal()}")
             time.sleep(0.1)
 
     def journal(self, since=None):
@@ -125,7 +125,7 @@ def main(package_dir):
         tree = booted_tree.cached_tree(deb)
         step(f"booting {tree}")
         container = booted_tree.Container(tree, "alarm-decoder-test")
-    except (booted_tree.Cannot_Boot, OSError, subprocess.CalledProcessError) as why:
+    except (booted_tree.Cannot_Boot, OSError, subprocess.SubprocessError) as why:
         skip(f"this machine cannot boot a Debian 12 container: {why}")
     broker = server = None
     work = tempfile.mkdtemp(prefix="alarm_systemd_broker_")
