@@ -139,7 +139,7 @@ std::optional<History_Query> History_Query::Open(const std::string& Path, std::s
     case File_Check::Kind::Ours:
         break;
     }
-    // SQLite would read the history without its -wal, or fail on it, with a reason of its own.
+    // A -wal or -shm this user may not read fails in SQLite with words that name neither.
     if (const std::optional<std::string> Denied = Read_Denied(Path)) {
         Error = Path + ": " + *Denied;
         return std::nullopt;
