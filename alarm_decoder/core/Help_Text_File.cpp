@@ -15,6 +15,8 @@ bool Help_Text_File::Open(const std::string& File_Name) {
     const Regular_File::Kind Kind = File_.Open(File_Name);
     if (Kind == Regular_File::Kind::Missing)
         return false;
+    if (Kind == Regular_File::Kind::Denied)
+        throw Help_Read_Error("Cannot read the help file \"" + File_Name + "\": permission denied");
     if (Kind != Regular_File::Kind::Regular)
         throw Help_Read_Error("The help file \"" + File_Name + "\" is " + Kind_Name(Kind) +
                               ", not a regular file; help is read only from regular files");

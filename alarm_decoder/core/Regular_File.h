@@ -9,7 +9,8 @@
 // the one place the core calls the operating system's file interface, once per platform.
 class Regular_File {
 public:
-    enum class Kind { Regular, Missing, Folder, Named_Pipe, Device, Other };
+    // Denied: it is there, or may be, but this user may not read it or reach its folder.
+    enum class Kind { Regular, Missing, Denied, Folder, Named_Pipe, Device, Other };
 
     Regular_File() = default;
     ~Regular_File() { Close(); }

@@ -40,8 +40,12 @@ Regular_File::Kind Regular_File::Open(const std::string& Path) {
     const HANDLE File = CreateFileW(Name.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (File == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_PIPE_BUSY ? Kind::Named_Pipe : Kind::Missing;
+    if (File == INVALID_HANDLE_VALUE) {
+        const DWORD Why = GetLastError();
+        return Why == ERROR_PIPE_BUSY       ? Kind::Named_Pipe
+               : Why == ERROR_ACCESS_DENIED ? Kind::Denied
+                                            : Kind::Missing;
+    }
     const DWORD Type = GetFileType(File);
     LARGE_INTEGER Size{};
     if (Type != FILE_TYPE_DISK || !GetFileSizeEx(File, &Size)) {

@@ -1,5 +1,6 @@
 #include "History_Query.h"
 
+#include "History_Access.h"
 #include "History_Spans.h"
 #include "History_Sqlite.h"
 
@@ -131,11 +132,17 @@ std::optional<History_Query> History_Query::Open(const std::string& Path, std::s
     case File_Check::Kind::Foreign:
         Error = Path + ": not an alarm history: " + Check.Reason;
         return std::nullopt;
+    case File_Check::Kind::Denied:
     case File_Check::Kind::Unreadable:
         Error = Path + ": " + Check.Reason;
         return std::nullopt;
     case File_Check::Kind::Ours:
         break;
+    }
+    // A -wal or -shm this user may not read fails in SQLite with words that name neither.
+    if (const std::optional<std::string> Denied = Read_Denied(Path)) {
+        Error = Path + ": " + *Denied;
+        return std::nullopt;
     }
     sqlite3* Db = nullptr;
     try {

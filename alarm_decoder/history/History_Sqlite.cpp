@@ -1,5 +1,6 @@
 #include "History_Sqlite.h"
 
+#include "History_Access.h"
 #include "Regular_File.h"
 
 #include <sqlite3.h>
@@ -76,6 +77,8 @@ File_Check Check_File(const std::string& Path) {
     const Regular_File::Kind Kind = File.Open(Path);
     if (Kind == Regular_File::Kind::Missing)
         return {File_Check::Kind::Missing, {}};
+    if (Kind == Regular_File::Kind::Denied)
+        return {File_Check::Kind::Denied, Read_Denied(Path).value_or("permission denied")};
     if (Kind != Regular_File::Kind::Regular)
         return {File_Check::Kind::Foreign, std::string(Kind_Name(Kind)) + ", not an alarm history"};
     std::array<unsigned char, 100> Header{};

@@ -33,9 +33,9 @@ std::string Reason(sqlite3* Db, int Code);
 
 // What is at a path, told from its first 100 bytes without opening it as a database.
 struct File_Check {
-    enum class Kind { Missing, Ours, Foreign, Unreadable };
+    enum class Kind { Missing, Ours, Foreign, Denied, Unreadable };
     Kind What = Kind::Missing;
-    std::string Reason; // for Foreign and Unreadable
+    std::string Reason; // for Foreign, Denied and Unreadable
 };
 File_Check Check_File(const std::string& Path);
 

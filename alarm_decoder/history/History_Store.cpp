@@ -120,6 +120,12 @@ void History_Store::Open(int Wait_Ms) {
         if (!Mode.Step() || Mode.Text(0) != "wal")
             throw Error("it cannot be put in write-ahead log mode");
         Mode = Statement();
+        // Readers who may not write the folder (the service's group) need the -wal and -shm
+        // there to read at all: they stay when the watch ends, the -wal emptied, so that
+        // nothing of it is played again into whatever file is later put in the history's place.
+        int Keep_Wal = 1;
+        sqlite3_file_control(Db_, "main", SQLITE_FCNTL_PERSIST_WAL, &Keep_Wal);
+        Execute(Db_, "PRAGMA journal_size_limit = 4194304");
         // What a user was shown is on disk, power cut included.
         Execute(Db_, "PRAGMA synchronous = FULL");
         Statements_ = std::make_unique<Statements>(Statements{

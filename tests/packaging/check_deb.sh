@@ -81,7 +81,7 @@ check_conffiles() {
 check_depends() {
     depends=$(dpkg-deb -f "$deb" Depends)
     for wanted in libqt6widgets6 libqt6printsupport6 libqt6serialbus6 libsqlite3-0 \
-        qt6-qpa-plugins fonts-dejavu-extra \
+        qt6-qpa-plugins fonts-dejavu-extra adduser \
         fonts-liberation2; do
         grep -q "\b$wanted\b" <<<"$depends" || fail "Depends lacks $wanted: $depends"
     done
@@ -196,7 +196,8 @@ check_service() {
     unit_key() { sed -n "s/^$1=//p" "$unit"; }
     [ "$(unit_key ExecStart)" = "/usr/bin/alarm_decode --controller /etc/alarm-decoder/Controller.ini --watch --history /var/lib/alarm-decoder/history.sqlite" ] ||
         fail "ExecStart is $(unit_key ExecStart)"
-    for wanted in WorkingDirectory=/etc/alarm-decoder Restart=on-failure RestartPreventExitStatus=78 DynamicUser=yes \
+    for wanted in WorkingDirectory=/etc/alarm-decoder Restart=on-failure RestartPreventExitStatus=78 \
+        User=alarm-decoder Group=alarm-decoder StateDirectoryMode=0750 UMask=0027 \
         SupplementaryGroups=dialout StateDirectory=alarm-decoder ProtectSystem=strict \
         ProtectHome=yes PrivateTmp=yes NoNewPrivileges=yes \
         "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX" WantedBy=multi-user.target; do

@@ -2,7 +2,7 @@
 """The watch's systemd unit, without a systemd to run it: the packaged program started as the
 packaged unit's ExecStart starts it, in a copy of the package's tree (/etc/alarm-decoder and
 /var/lib/alarm-decoder in folders of the test), with the environment systemd gives a service
-of a dynamic user (no home, no data folder), in its working folder. Against modbus_server.py on
+of a system user without a home, in its working folder (systemd_unit.py runs the unit itself). Against modbus_server.py on
 loopback and SQLite itself:
   - the controller file as the package installs it: one line naming the file to edit, an exit
     status the unit names as the one not to restart, nothing written;
