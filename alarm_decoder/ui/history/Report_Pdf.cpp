@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr int Resolution = 300;
@@ -46,12 +47,14 @@ int Draw_Table(QPdfWriter& Writer, QPainter& Painter, const Report_Document& Doc
     const int Line = Metrics.height() * 5 / 4;
     // Columns as on screen; the meaning takes what is left.
     const int Unit = Metrics.horizontalAdvance(QStringLiteral("0"));
-    const int Widths[] = {6 * Unit, 8 * Unit, 14 * Unit, 14 * Unit, 11 * Unit, 11 * Unit};
+    const int Widths[] = {6 * Unit,  8 * Unit,  14 * Unit, 14 * Unit,
+                          14 * Unit, 11 * Unit, 15 * Unit};
+    constexpr int Fixed = static_cast<int>(std::size(Widths));
     const Report_Model Model;
     auto Draw_Row = [&](int Y, const QStringList& Cells) {
         int X = Page.left();
         for (int Column = 0; Column < Cells.size(); ++Column) {
-            const int Width = Column < 6 ? Widths[Column] : Page.right() - X;
+            const int Width = Column < Fixed ? Widths[Column] : Page.right() - X;
             Painter.drawText(QRect(X, Y, Width, Line), Qt::AlignLeft | Qt::AlignVCenter,
                              Metrics.elidedText(Cells[Column], Qt::ElideRight, Width - Unit));
             X += Width;
@@ -78,8 +81,9 @@ int Draw_Table(QPdfWriter& Writer, QPainter& Painter, const Report_Document& Doc
         }
         Draw_Row(Y, {Flag_Label(Flag.Flag), QString::number(Flag.Raised),
                      Duration_Text(Flag.Active_Ms), Duration_Text(Flag.Longest_Ms),
+                     Flag.Unknown_Ms > 0 ? Duration_Text(Flag.Unknown_Ms) : QString(),
                      Flag.Chattering ? QStringLiteral("yes") : QString(),
-                     Flag.Still_Active ? QStringLiteral("yes") : QString(),
+                     Still_Active_Text(Flag, Document.Report.Until_Ms),
                      QString::fromStdString(Flag.Meaning)});
         Y += Line;
     }
