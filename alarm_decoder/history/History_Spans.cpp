@@ -251,8 +251,9 @@ void Span_Scan::End_Watch(Span_Sink& Sink, Watch& Ended, std::int64_t At_Ms) {
     for (std::size_t C = 0; C < Controllers_.size(); ++C) {
         const int Controller = static_cast<int>(C);
         // Another watch that reads it knows better what became of its flags.
-        const Span_End How =
-            Others_Read(Ended, Controller) ? Span_End::Cleared : Span_End::Last_Read;
+        const Span_End How = Ended.Flags[C] != 0 && Others_Read(Ended, Controller)
+                                 ? Span_End::Cleared
+                                 : Span_End::Last_Read;
         const bool Lost = Ended.Unreachable[C];
         for (int Flag = 1; Flag <= 64; ++Flag)
             if (Ended.Flags[C] >> (Flag - 1) & 1)
