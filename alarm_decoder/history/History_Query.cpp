@@ -10,6 +10,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <utility>
 
 using namespace History_Sqlite;
@@ -52,6 +53,7 @@ public:
         Flag_Report Report;
         std::int64_t Raises[Chatter_Raises - 1] = {}; // the last raises, latest first
         int Known = 0;
+        std::int64_t Span_Unknown_Ms = 0; // of the span being told
     };
 
     void Raise(int Controller, int Flag, std::int64_t At_Ms) override {
@@ -72,14 +74,28 @@ public:
         Peak_ = std::max(Peak_, static_cast<int>(Window_.size()));
     }
 
+    void Unknown(int Controller, int Flag, std::int64_t Start_Ms, std::int64_t End_Ms,
+                 bool) override {
+        Line& L = Line_Of(Controller, Flag);
+        L.Span_Unknown_Ms += End_Ms - Start_Ms;
+        L.Report.Unknown_Ms += End_Ms - Start_Ms;
+    }
+
     void Span(int Controller, int Flag, std::int64_t Start_Ms, std::int64_t End_Ms,
-              bool Open) override {
+              Span_End How) override {
         if (Flag == 0)
             return;
         Line& L = Line_Of(Controller, Flag);
-        L.Report.Active_Ms += End_Ms - Start_Ms;
-        L.Report.Longest_Ms = std::max(L.Report.Longest_Ms, End_Ms - Start_Ms);
-        L.Report.Still_Active = L.Report.Still_Active || Open;
+        const std::int64_t Active = End_Ms - Start_Ms - std::exchange(L.Span_Unknown_Ms, 0);
+        L.Report.Active_Ms += Active;
+        L.Report.Longest_Ms = std::max(L.Report.Longest_Ms, Active);
+        L.Report.Still_Active = L.Report.Still_Active || How == Span_End::Open;
+    }
+
+    void Last_Read_Active(int Controller, int Flag, std::int64_t Read_Ms) override {
+        Line& L = Line_Of(Controller, Flag);
+        L.Report.Still_Active = true;
+        L.Report.Last_Read_Ms = Read_Ms;
     }
 
     std::map<std::pair<int, int>, Line> Lines;
@@ -102,24 +118,42 @@ public:
     explicit Timeline_Sink(std::int64_t Resolution_Ms) : Resolution_(Resolution_Ms) {}
 
     void Raise(int, int, std::int64_t) override {}
+    void Last_Read_Active(int, int, std::int64_t) override {}
+
+    void Unknown(int Controller, int Flag, std::int64_t Start_Ms, std::int64_t End_Ms,
+                 bool Open) override {
+        Unknown_Ms_[{Flag, Controller}] += End_Ms - Start_Ms;
+        Add({Flag, {}, Start_Ms, End_Ms, Open, 1, Timeline_Span::Kind::Unknown}, Controller);
+    }
 
     void Span(int Controller, int Flag, std::int64_t Start_Ms, std::int64_t End_Ms,
-              bool Open) override {
-        std::vector<Timeline_Span>& Row = Rows[{Flag, Controller}];
-        if (!Row.empty() && Start_Ms - Row.back().End_Ms < Resolution_) {
+              Span_End How) override {
+        Timeline_Span Span{Flag, {}, Start_Ms, End_Ms, How == Span_End::Open, 1};
+        Span.Unknown_Ms = std::exchange(Unknown_Ms_[{Flag, Controller}], 0);
+        Span.Cleared = How == Span_End::Cleared;
+        Add(std::move(Span), Controller);
+    }
+
+    // By flag, controller, then the active spans before the unknown stretches drawn over them.
+    std::map<std::tuple<int, int, Timeline_Span::Kind>, std::vector<Timeline_Span>> Rows;
+
+private:
+    void Add(Timeline_Span Span, int Controller) {
+        std::vector<Timeline_Span>& Row = Rows[{Span.Flag, Controller, Span.What}];
+        if (!Row.empty() && Span.Start_Ms - Row.back().End_Ms < Resolution_) {
             Timeline_Span& Last = Row.back();
-            Last.End_Ms = std::max(Last.End_Ms, End_Ms);
-            Last.Open = Last.Open || Open;
+            Last.End_Ms = std::max(Last.End_Ms, Span.End_Ms);
+            Last.Open = Last.Open || Span.Open;
+            Last.Unknown_Ms += Span.Unknown_Ms;
+            Last.Cleared = Span.Cleared;
             ++Last.Count;
             return;
         }
-        Row.push_back({Flag, {}, Start_Ms, End_Ms, Open, 1});
+        Row.push_back(std::move(Span));
     }
 
-    std::map<std::pair<int, int>, std::vector<Timeline_Span>> Rows;
-
-private:
     std::int64_t Resolution_;
+    std::map<std::pair<int, int>, std::int64_t> Unknown_Ms_; // of the span being told
 };
 } // namespace
 
@@ -252,7 +286,7 @@ std::vector<Timeline_Span> History_Query::Timeline(const History_Period& Period,
     std::vector<Timeline_Span> Spans;
     for (auto& [Key, Row] : Sink.Rows)
         for (Timeline_Span& Span : Row) {
-            Span.Controller = Scan.Controllers()[static_cast<std::size_t>(Key.second)];
+            Span.Controller = Scan.Controllers()[static_cast<std::size_t>(std::get<1>(Key))];
             Spans.push_back(std::move(Span));
         }
     // By flag, then controller name (the map held the controllers' order of appearance).

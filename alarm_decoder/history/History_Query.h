@@ -21,11 +21,16 @@ struct Flag_Report {
     int Flag = 0;                // 1 to 64
     std::string Controller;      // as the watch named it
     int Raised = 0;              // raises inside the period; 0 for a flag active throughout
-    std::int64_t Active_Ms = 0;  // time active inside the period
-    std::int64_t Longest_Ms = 0; // the longest single span, clipped to the period
-    bool Chattering = false;     // raised 3 times or more within some 60 seconds
-    bool Still_Active = false;   // active at the period's end
-    std::string Meaning;         // the latest meaning recorded for it
+    std::int64_t Active_Ms = 0;  // time known active inside the period
+    std::int64_t Longest_Ms = 0; // the longest single span's time known active, clipped
+    // Time inside its spans in which its controller could not be read: neither active nor not.
+    std::int64_t Unknown_Ms = 0;
+    bool Chattering = false;   // raised 3 times or more within some 60 seconds
+    bool Still_Active = false; // active at the last read of its controller up to the period's end
+    // Where that read came before the period's end (its watch ended, or the controller has
+    // been unreachable since): its time.
+    std::optional<std::int64_t> Last_Read_Ms;
+    std::string Meaning; // the latest meaning recorded for it
 };
 
 struct History_Report {
@@ -37,15 +42,20 @@ struct History_Report {
     int Peak_10_Min = 0;     // the most raises inside any 10 minutes
 };
 
-// A span on the timeline: a flag active, or the controller unreachable. Where more spans fall
-// into one Resolution_Ms than can be told apart, they come merged, with Count telling how many.
+// A span on the timeline: a flag active, or the controller unreachable; or, drawn over a flag's
+// span, a stretch of it in which its controller could not be read. Where more spans fall into
+// one Resolution_Ms than can be told apart, they come merged, with Count telling how many.
 struct Timeline_Span {
+    enum class Kind { Active, Unknown };
     int Flag = 0; // 0: the controller unreachable
     std::string Controller;
     std::int64_t Start_Ms = 0;
     std::int64_t End_Ms = 0; // the period's end (or now) where still open
     bool Open = false;
     int Count = 1;
+    Kind What = Kind::Active;
+    std::int64_t Unknown_Ms = 0; // of an active span: its unknown stretches together
+    bool Cleared = true;         // of a closed active span: false where its watch ended first
 };
 
 // The reading side: opens the file read-only, never creates, changes or replaces it.

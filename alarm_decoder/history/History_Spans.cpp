@@ -35,9 +35,11 @@ int Span_Scan::Controller_Index(const char* Name) {
     if (Added) {
         Controllers_.emplace_back(Name);
         Keys_.emplace_back();
+        Read_Active_.emplace_back();
         for (auto& [Id, W] : Watches_) {
             W.Flags.push_back(0);
             W.Unreachable.push_back(false);
+            W.Seen.push_back(false);
         }
     }
     Last_Controller_ = At->second;
@@ -50,6 +52,7 @@ Span_Scan::Watch& Span_Scan::Watch_State(std::int64_t Id) {
         At->second.End_Ms = Never;
         At->second.Flags.assign(Controllers_.size(), 0);
         At->second.Unreachable.assign(Controllers_.size(), false);
+        At->second.Seen.assign(Controllers_.size(), false);
     }
     return At->second;
 }
@@ -74,7 +77,7 @@ void Span_Scan::Load_Watches() {
     std::sort(Ends_.begin(), Ends_.end(), std::greater<>());
 }
 
-void Span_Scan::Load_State_At_Start() {
+void Span_Scan::Load_State_At_Start(Span_Sink& Sink) {
     // Per watch already running at the start, the last word on each flag before it: 65 short
     // index lookups per controller.
     Statement Names(Db_, "WITH RECURSIVE names (name) AS ("
@@ -102,6 +105,9 @@ void Span_Scan::Load_State_At_Start() {
         Names.Reset();
         for (const std::string& Name : Names_Of_Watch) {
             const int Controller = Controller_Index(Name.c_str());
+            Watch& W = Watches_.at(Id);
+            W.Seen[static_cast<std::size_t>(Controller)] = true;
+            // Flag 0 first: a flag active before an outage that goes on is unknown.
             for (int Flag = 0; Flag <= 64; ++Flag) {
                 Statement& Last = Flag == 0 ? Link_Last : Flag_Last;
                 Last.Bind(1, Id).Bind(2, Name).Bind(4, From_);
@@ -110,12 +116,14 @@ void Span_Scan::Load_State_At_Start() {
                 if (Last.Step()) {
                     Note(Controller, Flag, Last.Integer(0), Last.Integer(1));
                     const std::string Kind = Last.Text(2);
-                    if (Kind == "raised" || Kind == "unreachable") {
-                        Set(Watches_.at(Id), Controller, Flag, true);
-                        Key& K = Keys_[static_cast<std::size_t>(Controller)]
-                                      [static_cast<std::size_t>(Flag)];
-                        if (K.Count++ == 0)
-                            K.Start_Ms = From_;
+                    if (Kind == "unreachable") {
+                        Set(W, Controller, 0, true);
+                        Enter(Sink, Controller, 0, From_, false);
+                    } else if (Kind == "raised") {
+                        Set(W, Controller, Flag, true);
+                        const bool Lost = W.Unreachable[static_cast<std::size_t>(Controller)];
+                        Change(Sink, Controller, Flag, From_, Lost ? 0 : 1, Lost ? 1 : 0,
+                               Span_End::Cleared);
                     }
                 }
                 Last.Reset();
@@ -158,27 +166,109 @@ void Span_Scan::Leave(Span_Sink& Sink, int Controller, int Flag, std::int64_t At
     Key& K = Keys_[static_cast<std::size_t>(Controller)][static_cast<std::size_t>(Flag)];
     if (K.Count == 0 || --K.Count != 0)
         return;
-    Sink.Span(Controller, Flag, K.Start_Ms, At_Ms, false);
+    Sink.Span(Controller, Flag, K.Start_Ms, At_Ms, Span_End::Cleared);
+}
+
+namespace {
+enum class Known { Off, Unknown, Active };
+} // namespace
+
+void Span_Scan::Change(Span_Sink& Sink, int Controller, int Flag, std::int64_t At_Ms, int Seeing,
+                       int Unknown, Span_End If_Ended, bool Raised) {
+    Key& K = Keys_[static_cast<std::size_t>(Controller)][static_cast<std::size_t>(Flag)];
+    const auto State = [&K] {
+        return K.Count > 0 ? Known::Active : K.Unknown > 0 ? Known::Unknown : Known::Off;
+    };
+    const Known Before = State();
+    K.Count = std::max(0, K.Count + Seeing);
+    K.Unknown = std::max(0, K.Unknown + Unknown);
+    const Known After = State();
+    if (Before == After)
+        return;
+    if (Before == Known::Off) {
+        K.Start_Ms = At_Ms;
+        K.Unknown_Since = At_Ms;
+        K.Read_Active = false;
+        if (Raised)
+            Sink.Raise(Controller, Flag, At_Ms);
+        return;
+    }
+    if (After == Known::Unknown) {
+        K.Unknown_Since = At_Ms;
+        return;
+    }
+    if (After == Known::Active) {
+        // Read again and active still: the same alarm, with a stretch nobody saw.
+        if (At_Ms > K.Unknown_Since)
+            Sink.Unknown(Controller, Flag, K.Unknown_Since, At_Ms, false);
+        return;
+    }
+    // Ended: where it was unknown, at the last read that saw it.
+    const std::int64_t End = Before == Known::Unknown ? K.Unknown_Since : At_Ms;
+    Sink.Span(Controller, Flag, K.Start_Ms, End, If_Ended);
+    if (If_Ended == Span_End::Last_Read) {
+        K.Read_Active = true;
+        K.Read_Ms = End;
+        Read_Active_[static_cast<std::size_t>(Controller)].push_back(Flag);
+    }
+}
+
+void Span_Scan::Set_Reachable(Span_Sink& Sink, Watch& W, int Controller, std::int64_t At_Ms,
+                              bool Reachable) {
+    if (!Set(W, Controller, 0, !Reachable))
+        return;
+    if (Reachable)
+        Leave(Sink, Controller, 0, At_Ms);
+    else
+        Enter(Sink, Controller, 0, At_Ms, true);
+    const std::uint64_t Flags = W.Flags[static_cast<std::size_t>(Controller)];
+    for (int Flag = 1; Flag <= 64; ++Flag)
+        if (Flags >> (Flag - 1) & 1)
+            Change(Sink, Controller, Flag, At_Ms, Reachable ? 1 : -1, Reachable ? -1 : 1,
+                   Span_End::Cleared);
+}
+
+bool Span_Scan::Others_Read(const Watch& Ended, int Controller) const {
+    const auto C = static_cast<std::size_t>(Controller);
+    return std::any_of(Watches_.begin(), Watches_.end(), [&](const auto& Entry) {
+        const Watch& W = Entry.second;
+        return &W != &Ended && !W.Ended && W.Seen[C] && !W.Unreachable[C];
+    });
+}
+
+void Span_Scan::Read_Of(int Controller) {
+    // A watch read the controller after the one that last saw these active had ended.
+    std::vector<int>& Flags = Read_Active_[static_cast<std::size_t>(Controller)];
+    for (const int Flag : Flags)
+        Keys_[static_cast<std::size_t>(Controller)][static_cast<std::size_t>(Flag)].Read_Active =
+            false;
+    Flags.clear();
 }
 
 void Span_Scan::End_Watch(Span_Sink& Sink, Watch& Ended, std::int64_t At_Ms) {
     if (Ended.Ended)
         return;
-    Ended.Ended = true;
     for (std::size_t C = 0; C < Controllers_.size(); ++C) {
+        const int Controller = static_cast<int>(C);
+        // Another watch that reads it knows better what became of its flags.
+        const Span_End How = Ended.Flags[C] != 0 && Others_Read(Ended, Controller)
+                                 ? Span_End::Cleared
+                                 : Span_End::Last_Read;
+        const bool Lost = Ended.Unreachable[C];
         for (int Flag = 1; Flag <= 64; ++Flag)
             if (Ended.Flags[C] >> (Flag - 1) & 1)
-                Leave(Sink, static_cast<int>(C), Flag, At_Ms);
-        if (Ended.Unreachable[C])
-            Leave(Sink, static_cast<int>(C), 0, At_Ms);
+                Change(Sink, Controller, Flag, At_Ms, Lost ? 0 : -1, Lost ? -1 : 0, How);
+        if (Lost)
+            Leave(Sink, Controller, 0, At_Ms);
         Ended.Flags[C] = 0;
         Ended.Unreachable[C] = false;
     }
+    Ended.Ended = true;
 }
 
 void Span_Scan::Run(Span_Sink& Sink) {
     Load_Watches();
-    Load_State_At_Start();
+    Load_State_At_Start(Sink);
     // Column by column as the index gives them; the meanings are looked up afterwards, for
     // the few keys that need one.
     Statement Rows(Db_, "SELECT id, utc_ms, watch, controller, kind, flag FROM events "
@@ -201,22 +291,38 @@ void Span_Scan::Run(Span_Sink& Sink) {
         const bool Link = Kind[0] == 'u' || (Kind[0] == 'r' && Kind[2] == 'a');
         if (Link != (Flag == 0))
             continue;
-        const bool Active = Kind[0] == 'u' || std::strcmp(Kind, "raised") == 0;
         Note(Controller, Flag, Id, At);
-        if (!Set(W, Controller, Flag, Active))
+        W.Seen[static_cast<std::size_t>(Controller)] = true;
+        if (Link) {
+            const bool Reachable = Kind[0] == 'r';
+            Set_Reachable(Sink, W, Controller, At, Reachable);
+            if (Reachable)
+                Read_Of(Controller);
             continue;
-        if (Active)
-            Enter(Sink, Controller, Flag, At, true);
-        else
-            Leave(Sink, Controller, Flag, At);
+        }
+        // A flag read: the controller answered, whether or not it was said.
+        Set_Reachable(Sink, W, Controller, At, true);
+        const bool Active = std::strcmp(Kind, "raised") == 0;
+        if (Set(W, Controller, Flag, Active))
+            Change(Sink, Controller, Flag, At, Active ? 1 : -1, 0, Span_End::Cleared, Active);
+        Read_Of(Controller);
     }
     for (; !Ends_.empty(); Ends_.pop_back())
         End_Watch(Sink, Watch_State(Ends_.back().second), Ends_.back().first);
     for (std::size_t C = 0; C < Keys_.size(); ++C)
         for (int Flag = 0; Flag <= 64; ++Flag) {
-            Key& K = Keys_[C][static_cast<std::size_t>(Flag)];
-            if (K.Count > 0)
-                Sink.Span(static_cast<int>(C), Flag, K.Start_Ms, Until_, true);
+            const Key& K = Keys_[C][static_cast<std::size_t>(Flag)];
+            const int Controller = static_cast<int>(C);
+            if (K.Count == 0 && K.Unknown > 0) {
+                if (Until_ > K.Unknown_Since)
+                    Sink.Unknown(Controller, Flag, K.Unknown_Since, Until_, true);
+                Sink.Span(Controller, Flag, K.Start_Ms, Until_, Span_End::Open);
+                Sink.Last_Read_Active(Controller, Flag, K.Unknown_Since);
+            } else if (K.Count > 0) {
+                Sink.Span(Controller, Flag, K.Start_Ms, Until_, Span_End::Open);
+            } else if (K.Read_Active && Flag != 0) {
+                Sink.Last_Read_Active(Controller, Flag, K.Read_Ms);
+            }
         }
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,20 @@ constexpr int Flood_Raises = 10;
 // A moment of the report's period, in this machine's local time as it was then.
 QString Local_Text(std::int64_t Utc_Ms) {
     return Time_Text(Utc_Ms, QDateTime::fromMSecsSinceEpoch(Utc_Ms).offsetFromUtc());
+}
+
+// "yes", or "yes, at 07:02" where it rests on a read before the period's end; the date too
+// where that read was on another day than the end.
+std::string Still_Text(const Flag_Report& Line, std::int64_t Until_Ms) {
+    if (!Line.Still_Active)
+        return "no";
+    if (!Line.Last_Read_Ms)
+        return "yes";
+    const QDateTime Read = QDateTime::fromMSecsSinceEpoch(*Line.Last_Read_Ms);
+    const bool Same_Day = Read.date() == QDateTime::fromMSecsSinceEpoch(Until_Ms).date();
+    return "yes, at " +
+           Read.toString(Same_Day ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm"))
+               .toStdString();
 }
 
 std::string Padded(std::string Text, std::size_t Width, bool Right = false) {
@@ -98,14 +113,17 @@ void Print_Report(const History_Report& Report, bool Json) {
     const QString To = Local_Text(Report.Until_Ms);
     if (Json) {
         for (const Flag_Report& Line : Report.Flags)
-            Write_Output_Line(
-                Json_Text({{"flag", QString::fromStdString(History_Flag_Name(Line.Flag))},
-                           {"raised", Line.Raised},
-                           {"active_ms", qint64{Line.Active_Ms}},
-                           {"longest_ms", qint64{Line.Longest_Ms}},
-                           {"chattering", Line.Chattering},
-                           {"still_active", Line.Still_Active},
-                           {"meaning", QString::fromStdString(Line.Meaning)}}));
+            Write_Output_Line(Json_Text(
+                {{"flag", QString::fromStdString(History_Flag_Name(Line.Flag))},
+                 {"raised", Line.Raised},
+                 {"active_ms", qint64{Line.Active_Ms}},
+                 {"longest_ms", qint64{Line.Longest_Ms}},
+                 {"unknown_ms", qint64{Line.Unknown_Ms}},
+                 {"chattering", Line.Chattering},
+                 {"still_active", Line.Still_Active},
+                 {"last_read",
+                  Line.Last_Read_Ms ? QJsonValue(Local_Text(*Line.Last_Read_Ms)) : QJsonValue()},
+                 {"meaning", QString::fromStdString(Line.Meaning)}}));
         Write_Output_Line(Json_Text({{"from", From},
                                      {"to", To},
                                      {"events", qint64{Report.Events}},
@@ -120,29 +138,30 @@ void Print_Report(const History_Report& Report, bool Json) {
     std::size_t Name_Width = 10;
     for (const std::string& Name : Controllers)
         Name_Width = std::max(Name_Width, Name.size());
-    const auto Row = [&](const std::string& Flag, const std::string& Controller,
-                         const std::string& Raised, const std::string& Active,
-                         const std::string& Longest, const std::string& Chattering,
-                         const std::string& Still, const std::string& Meaning) {
-        std::string Text = Padded(Flag, 4) + "  ";
-        if (Named)
-            Text += Padded(Controller, Name_Width) + "  ";
-        Text += Padded(Raised, 6, true) + "  " + Padded(Active, 14, true) + "  " +
-                Padded(Longest, 14, true) + "  " + Padded(Chattering, 10) + "  " +
-                Padded(Still, 12);
-        if (!Meaning.empty())
-            Text += "  " + Meaning;
-        while (!Text.empty() && Text.back() == ' ')
-            Text.pop_back();
-        Write_Output_Line(Text);
-    };
+    const auto Row =
+        [&](const std::string& Flag, const std::string& Controller, const std::string& Raised,
+            const std::string& Active, const std::string& Longest, const std::string& Unknown,
+            const std::string& Chattering, const std::string& Still, const std::string& Meaning) {
+            std::string Text = Padded(Flag, 4) + "  ";
+            if (Named)
+                Text += Padded(Controller, Name_Width) + "  ";
+            Text += Padded(Raised, 6, true) + "  " + Padded(Active, 14, true) + "  " +
+                    Padded(Longest, 14, true) + "  " + Padded(Unknown, 14, true) + "  " +
+                    Padded(Chattering, 10) + "  " + Padded(Still, 13);
+            if (!Meaning.empty())
+                Text += "  " + Meaning;
+            while (!Text.empty() && Text.back() == ' ')
+                Text.pop_back();
+            Write_Output_Line(Text);
+        };
     if (!Report.Flags.empty())
-        Row("FLAG", "CONTROLLER", "RAISED", "ACTIVE", "LONGEST", "CHATTERING", "STILL ACTIVE",
-            "MEANING");
+        Row("FLAG", "CONTROLLER", "RAISED", "ACTIVE", "LONGEST", "UNKNOWN", "CHATTERING",
+            "STILL ACTIVE", "MEANING");
     for (const Flag_Report& Line : Report.Flags)
         Row(History_Flag_Name(Line.Flag), Line.Controller, std::to_string(Line.Raised),
             Duration_Text(Line.Active_Ms), Duration_Text(Line.Longest_Ms),
-            Line.Chattering ? "yes" : "no", Line.Still_Active ? "yes" : "no", Line.Meaning);
+            Duration_Text(Line.Unknown_Ms), Line.Chattering ? "yes" : "no",
+            Still_Text(Line, Report.Until_Ms), Line.Meaning);
     Write_Output_Line(QStringLiteral("%1 to %2: %3 events, at most %4 raised within 10 minutes%5")
                           .arg(From, To)
                           .arg(Report.Events)

@@ -164,6 +164,69 @@ class Recording(With_Server):
         self.assertEqual(self.server.port, port)
         lines.until(seen("E002"), "raising E002 once back")
 
+    def test_an_outage_across_an_active_flag(self):
+        """E003 active, the controller lost and found again with E003 active still: one alarm
+        whose outage is unknown, not active; still active as of the last read once the watch
+        has stopped."""
+        tz = "Europe/Berlin"
+        history = self.path("history.sqlite")
+        self.set_flags(4)
+        process, lines = self.start_watch("--controller", self.settings(), "--history", history)
+        lines.until(lambda line: "E003 raised" in line, "raising E003")
+        port = self.server.port
+        self.server.command("drop")
+        lines.until(lambda line: "unreachable" in line, "losing the controller")
+        self.server.command("restore")
+        self.assertEqual(self.server.port, port)
+        lines.until(lambda line: "controller reachable" in line, "finding it again")
+
+        def report(*args):
+            result = self.run_program("--report", "--history", history, *args, tz=tz)
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
+            return result.stdout.splitlines()
+
+        def ms(text):
+            return round(datetime.datetime.fromisoformat(text).timestamp() * 1000)
+
+        times = {kind: at for at, _, _, kind, _, _, _ in self.events(history)}
+        self.assertEqual(set(times), {"raised", "unreachable", "reachable"})
+        unknown = times["reachable"] - times["unreachable"]
+        self.assertGreater(unknown, 0)
+        # While the watch runs: active up to the report's end, less the outage.
+        objects = [json.loads(line) for line in report("--json")]
+        e003, period = objects[0], objects[-1]
+        self.assertEqual(len(objects), 2)
+        self.assertEqual((e003["flag"], e003["raised"], e003["unknown_ms"], e003["still_active"],
+                          e003["last_read"]), ("E003", 1, unknown, True, None))
+        self.assertEqual(e003["active_ms"], ms(period["to"]) - times["raised"] - unknown)
+        self.assertEqual(e003["longest_ms"], e003["active_ms"])
+
+        self.stop(process, lines)
+        self.assertEqual(self.errors(process), "")
+        with contextlib.closing(sqlite3.connect(history)) as db:
+            (stopped,), = db.execute("SELECT stopped_utc_ms FROM watches").fetchall()
+        objects = [json.loads(line) for line in report("--json")]
+        e003 = objects[0]
+        self.assertEqual((e003["raised"], e003["unknown_ms"], e003["still_active"]),
+                         (1, unknown, True))
+        self.assertEqual(e003["active_ms"], stopped - times["raised"] - unknown)
+        self.assertEqual(e003["longest_ms"], e003["active_ms"])
+        self.assertEqual(ms(e003["last_read"]), stopped)
+        self.assertTrue(e003["last_read"].endswith(("+01:00", "+02:00")), e003["last_read"])
+        import zoneinfo
+        at = datetime.datetime.fromtimestamp(stopped / 1000, zoneinfo.ZoneInfo(tz))
+        text = report()
+        self.assertEqual(text[0].split(), ["FLAG", "RAISED", "ACTIVE", "LONGEST", "UNKNOWN",
+                                           "CHATTERING", "STILL", "ACTIVE", "MEANING"])
+
+        def duration(ms_):
+            return (f"{ms_ // 3600000}:{ms_ // 60000 % 60:02}:{ms_ // 1000 % 60:02}."
+                    f"{ms_ % 1000:03}")
+        self.assertEqual(text[1].split()[:8],
+                         ["E003", "1", duration(e003["active_ms"]), duration(e003["active_ms"]),
+                          duration(unknown), "no", "yes,", "at"])
+        self.assertEqual(text[1].split()[8], at.strftime("%H:%M"))
+
     def test_events_read_back_exactly_as_printed(self):
         # Written in one time zone, read in another: the lines keep the offset they were
         # shown with.
@@ -538,12 +601,15 @@ class Fixture(Folder):
             "E030": (1, 1 * m, 1 * m, False, False, "Motor hot"),
             "E010": (1, s, s, False, False, ""),
             "E004": (0, 2 * m, 2 * m, False, False, "Fan stopped"),
-            "E005": (0, 30 * m, 30 * m, False, True, "Door open"),
+            # Across the outage at 26 min: that minute unknown, not active.
+            "E005": (0, 29 * m, 29 * m, False, True, "Door open"),
         }
         keys = ("raised", "active_ms", "longest_ms", "chattering", "still_active", "meaning")
         for flag, figures in expected.items():
             self.assertEqual(tuple(flags[flag][k] for k in keys), figures, flag)
-        self.assertEqual(set(objects[0]), {"flag", *keys})
+            self.assertEqual(flags[flag]["unknown_ms"], m if flag == "E005" else 0, flag)
+            self.assertIsNone(flags[flag]["last_read"], flag)
+        self.assertEqual(set(objects[0]), {"flag", "unknown_ms", "last_read", *keys})
         self.assertEqual(len(flags), 7 + 11)
         self.assertEqual([o["flag"] for o in objects[:3]], ["E002", "E006", "E003"])
         self.assertEqual([o["flag"] for o in objects[-3:-1]], ["E004", "E005"])
@@ -553,10 +619,10 @@ class Fixture(Folder):
                                   "peak_10min": 13})
         text = self.run_program("--report", "--history", history, "--since", "2026-12-16",
                                 "--until", "2026-12-16T00:30", tz=self.TZ).stdout.splitlines()
-        self.assertEqual(text[0].split(), ["FLAG", "RAISED", "ACTIVE", "LONGEST", "CHATTERING",
-                                           "STILL", "ACTIVE", "MEANING"])
-        self.assertEqual(text[1].split(), ["E002", "3", "0:00:15.000", "0:00:05.000", "yes", "no",
-                                           "Belt", "slip"])
+        self.assertEqual(text[0].split(), ["FLAG", "RAISED", "ACTIVE", "LONGEST", "UNKNOWN",
+                                           "CHATTERING", "STILL", "ACTIVE", "MEANING"])
+        self.assertEqual(text[1].split(), ["E002", "3", "0:00:15.000", "0:00:05.000",
+                                           "0:00:00.000", "yes", "no", "Belt", "slip"])
         self.assertEqual(text[-1], "2026-12-16T00:00:00.000+01:00 to 2026-12-16T00:30:00.000"
                                    f"+01:00: {period['events']} events, at most 13 raised within"
                                    " 10 minutes (an alarm flood)")

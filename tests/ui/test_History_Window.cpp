@@ -22,6 +22,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -74,15 +75,24 @@ struct History_Window : ::testing::Test {
 
     // The program started in a folder whose controller file names History, filled with Events.
     void Start(const std::vector<History_Event>& Events, const std::string& History = "h.sqlite") {
+        Start_With(
+            [&](History_Store& Store) {
+                if (!Events.empty()) {
+                    EXPECT_TRUE(Store.Append(Events, Now).Written);
+                }
+            },
+            History);
+    }
+    // Fill: writes the history as a watch would.
+    void Start_With(const std::function<void(History_Store&)>& Fill,
+                    const std::string& History = "h.sqlite") {
         Site.emplace([&](const Temp_Dir& Dir) {
             Dir.Write("Controller.ini", "[Controller]\nHost=127.0.0.1\nAlarm_Register=100\n"
                                         "Alarm_E_Register=102\nHistory=" +
                                             History + "\n");
             History_Path = (Dir.Path() / History).string();
-            if (!Events.empty()) {
-                History_Store Store(History_Path, 400);
-                EXPECT_TRUE(Store.Append(Events, Now).Written);
-            }
+            History_Store Store(History_Path, 400);
+            Fill(Store);
         });
         Site->Show();
     }
@@ -208,6 +218,58 @@ TEST_F(History_Window, OpensFromTheMenuAboveExitAndShowsTheHistory) {
     const QPoint Bar = Timeline().Point_At(static_cast<double>(Base + 35 * Minute), 3);
     EXPECT_TRUE(Timeline().Tooltip_At(Bar).startsWith("E017: Überhitzung Motor\nRaised "))
         << Timeline().Tooltip_At(Bar).toStdString();
+}
+
+TEST_F(History_Window, AnOutageIsUnknownAndAFlagLeftActiveByAStoppedWatchIsStillActive) {
+    // E003 raised, the controller lost for twenty minutes and read again with E003 active, the
+    // watch stopped with E003 active still; E017 raised and cleared.
+    Start_With([&](History_Store& Store) {
+        EXPECT_TRUE(Store.Watch_Started(Base).Written);
+        for (const std::vector<History_Event>& Read :
+             {std::vector{Event(Base + Minute, Kind::Raised, 3, Pump)},
+              {Event(Base + 10 * Minute, Kind::Unreachable, 0, "no answer within 1000 ms")},
+              {Event(Base + 30 * Minute, Kind::Reachable, 0, "")},
+              {Event(Base + 33 * Minute, Kind::Raised, 17, Motor)},
+              {Event(Base + 34 * Minute, Kind::Cleared, 17, Motor)}})
+            EXPECT_TRUE(Store.Append(Read, Read.back().Utc_Ms).Written);
+        EXPECT_TRUE(Store.Watch_Stopped(Base + 40 * Minute).Written);
+    });
+    Open_From_Menu();
+    ASSERT_TRUE(Wait_For_Flags({"E003", "E017"}));
+    ASSERT_TRUE(Settled());
+    const QString Stopped =
+        QDateTime::fromMSecsSinceEpoch(Base + 40 * Minute)
+            .toString(QDate::currentDate() ==
+                              QDateTime::fromMSecsSinceEpoch(Base + 40 * Minute).date()
+                          ? QStringLiteral("HH:mm")
+                          : QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(Column(Summary(), Report_Model::Raised), (QStringList{"1", "1"}));
+    EXPECT_EQ(Column(Summary(), Report_Model::Active), (QStringList{"19 min 00 s", "1 min 00 s"}));
+    EXPECT_EQ(Column(Summary(), Report_Model::Longest), (QStringList{"19 min 00 s", "1 min 00 s"}));
+    EXPECT_EQ(Column(Summary(), Report_Model::Unknown), (QStringList{"20 min 00 s", ""}));
+    EXPECT_EQ(Column(Summary(), Report_Model::Still_Active),
+              (QStringList{"yes, at " + Stopped, ""}));
+    EXPECT_EQ(Summary()->model()->headerData(Report_Model::Unknown, Qt::Horizontal), "Unknown");
+    const QString Alternative = Timeline().accessibleDescription();
+    EXPECT_TRUE(Alternative.contains("E003 raised 1 time, active 19 min 00 s in all, longest 19 "
+                                     "min 00 s, unknown 20 min 00 s while its controller could "
+                                     "not be read, still active at the last read, "))
+        << Alternative.toStdString();
+
+    // Across E003's bar, the outage is not red, and its tooltip says how long.
+    const int Row = 1;
+    ASSERT_EQ(Timeline_Flags(), (std::vector<int>{0, 3, 17}));
+    const QPoint Lost = Timeline().Point_At(static_cast<double>(Base + 20 * Minute), Row);
+    const QPoint Seen = Timeline().Point_At(static_cast<double>(Base + 5 * Minute), Row);
+    const QImage Image = Timeline().grab().toImage();
+    const auto Pixel = [&](QPoint At) { return Image.pixelColor(At * Image.devicePixelRatio()); };
+    EXPECT_GT(Pixel(Seen).red(), 150);
+    EXPECT_EQ(Pixel(Lost), QColor(90, 90, 90));
+    const QString Tip = Timeline().Tooltip_At(Lost);
+    EXPECT_TRUE(Tip.contains("\nUnknown 20 min 00 s of it: the controller could not be read\n"
+                             "Unknown here: "))
+        << Tip.toStdString();
+    EXPECT_TRUE(Tip.contains("\nActive at the last read, ")) << Tip.toStdString();
 }
 
 TEST_F(History_Window, SummarySortsByEachColumnAndADoubleClickSelectsTheTimelineRow) {

@@ -266,6 +266,52 @@ TEST_F(Timeline, ABarsTooltipGivesFlagMeaningTimesAndDuration) {
     QToolTip::hideText();
 }
 
+TEST_F(Timeline, AnOutageAcrossAFlagsBarIsUnknownNotRedAndItsTooltipSaysHowLong) {
+    // E003 from 10 to 40 min with the controller lost from 20 to 25; E004's watch ended while
+    // it was active, at 45.
+    Timeline_Span E003 = Span(3, 10, 40);
+    E003.Unknown_Ms = 5 * Minute;
+    Timeline_Span Unknown = Span(3, 20, 25);
+    Unknown.What = Timeline_Span::Kind::Unknown;
+    Timeline_Span E004 = Span(4, 30, 45);
+    E004.Cleared = false;
+    Source.All = {Span(0, 20, 25), E003, Unknown, E004};
+    View.Set_Extent(T0, T0 + 60 * Minute);
+    Settle();
+    for (double At : {12.0, 19.0, 26.0, 39.0})
+        EXPECT_TRUE(Bar_At(At, 3)) << At;
+    for (double At : {21.0, 24.0}) {
+        EXPECT_FALSE(Bar_At(At, 3)) << At;
+        EXPECT_EQ(Pixel(View.grab().toImage(),
+                        View.Point_At(static_cast<double>(T0 + At * Minute), Row_Of(3))),
+                  QColor(90, 90, 90))
+            << "drawn as the controller's own row: " << At;
+    }
+    const auto Local = [](std::int64_t Minutes) {
+        return QDateTime::fromMSecsSinceEpoch(T0 + Minutes * Minute)
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    };
+    const QString Whole = "E003\nRaised " + Local(10) + "\nCleared " + Local(40) +
+                          "\nDuration 30 min 00 s\nUnknown 5 min 00 s of it: the controller "
+                          "could not be read";
+    const struct {
+        double At;
+        int Flag;
+        QString Text;
+    } Cases[] = {
+        {15, 3, Whole},
+        {22, 3, Whole + "\nUnknown here: " + Local(20) + " to " + Local(25)},
+        {40, 4,
+         "E004\nRaised " + Local(30) + "\nActive at the last read, " + Local(45) +
+             ": the watch ended\nDuration 15 min 00 s"},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(View.Tooltip_At(
+                      View.Point_At(static_cast<double>(T0 + Case.At * Minute), Row_Of(Case.Flag))),
+                  Case.Text)
+            << Case.At;
+}
+
 TEST_F(Timeline, SpansMergedAtThisScaleSayHowMany) {
     Source.All = {{5, "controller", T0 + Minute, T0 + 3 * Minute, false, 12}};
     View.Set_Extent(T0, T0 + 60 * Minute);

@@ -2,11 +2,21 @@
 
 #include "History_Text.h"
 
+#include <QDateTime>
 #include <QLocale>
 
 namespace {
 QString Yes(bool Value) { return Value ? QStringLiteral("yes") : QString(); }
 } // namespace
+
+QString Still_Active_Text(const Flag_Report& Line, std::int64_t Until_Ms) {
+    if (!Line.Still_Active || !Line.Last_Read_Ms)
+        return Yes(Line.Still_Active);
+    const QDateTime Read = QDateTime::fromMSecsSinceEpoch(*Line.Last_Read_Ms);
+    const bool Same_Day = Read.date() == QDateTime::fromMSecsSinceEpoch(Until_Ms).date();
+    return QStringLiteral("yes, at ") +
+           Read.toString(Same_Day ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 void Report_Model::Set_Report(History_Report Report) {
     // Rows are replaced in place where the flags stay, so a view keeps its selection.
@@ -51,10 +61,14 @@ QVariant Report_Model::data(const QModelIndex& Index, int Role) const {
         return Sort ? QVariant(qint64{Line.Active_Ms}) : QVariant(Duration_Text(Line.Active_Ms));
     case Longest:
         return Sort ? QVariant(qint64{Line.Longest_Ms}) : QVariant(Duration_Text(Line.Longest_Ms));
+    case Unknown:
+        return Sort ? QVariant(qint64{Line.Unknown_Ms})
+                    : QVariant(Line.Unknown_Ms > 0 ? Duration_Text(Line.Unknown_Ms) : QString());
     case Chattering:
         return Sort ? QVariant(Line.Chattering) : QVariant(Yes(Line.Chattering));
     case Still_Active:
-        return Sort ? QVariant(Line.Still_Active) : QVariant(Yes(Line.Still_Active));
+        return Sort ? QVariant(Line.Still_Active)
+                    : QVariant(Still_Active_Text(Line, Report_.Until_Ms));
     case Meaning:
         return QString::fromStdString(Line.Meaning);
     default:
@@ -63,8 +77,8 @@ QVariant Report_Model::data(const QModelIndex& Index, int Role) const {
 }
 
 QVariant Report_Model::headerData(int Section, Qt::Orientation Orientation, int Role) const {
-    static const char* const Titles[Columns] = {"Flag",       "Raised",       "Active", "Longest",
-                                                "Chattering", "Still active", "Meaning"};
+    static const char* const Titles[Columns] = {"Flag",    "Raised",     "Active",       "Longest",
+                                                "Unknown", "Chattering", "Still active", "Meaning"};
     if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole || Section < 0 ||
         Section >= Columns)
         return QAbstractTableModel::headerData(Section, Orientation, Role);
@@ -82,10 +96,15 @@ QString Report_Sentences(const History_Report& Report) {
                 .arg(Line.Raised)
                 .arg(Line.Raised == 1 ? QStringLiteral("time") : QStringLiteral("times"))
                 .arg(Duration_Text(Line.Active_Ms), Duration_Text(Line.Longest_Ms));
+        if (Line.Unknown_Ms > 0)
+            Sentence += QStringLiteral(", unknown %1 while its controller could not be read")
+                            .arg(Duration_Text(Line.Unknown_Ms));
         if (Line.Chattering)
             Sentence += QStringLiteral(", chattering");
         if (Line.Still_Active)
-            Sentence += QStringLiteral(", still active");
+            Sentence += Line.Last_Read_Ms ? QStringLiteral(", still active at the last read, ") +
+                                                Local_Time_Text(*Line.Last_Read_Ms).left(16)
+                                          : QStringLiteral(", still active");
         if (!Line.Meaning.empty())
             Sentence += QStringLiteral(": ") + QString::fromStdString(Line.Meaning);
         Sentences.append(Sentence + u'.');

@@ -10,7 +10,17 @@ class Report_Model : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { Flag, Raised, Active, Longest, Chattering, Still_Active, Meaning, Columns };
+    enum Column {
+        Flag,
+        Raised,
+        Active,
+        Longest,
+        Unknown,
+        Chattering,
+        Still_Active,
+        Meaning,
+        Columns
+    };
     static constexpr int Sort_Role = Qt::UserRole;
     static constexpr int Flag_Role = Qt::UserRole + 1;
 
@@ -27,6 +37,10 @@ public:
 private:
     History_Report Report_;
 };
+
+// "yes", or "yes, at 07:02" where it rests on a read before the report's end (with the date
+// where that was another day); "" where it is not active.
+QString Still_Active_Text(const Flag_Report& Line, std::int64_t Until_Ms);
 
 // The report in sentences: what a screen reader reads for the timeline, and the line under
 // the period choice.

@@ -12,6 +12,8 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int Resolution = 300;
@@ -44,43 +46,53 @@ int Draw_Table(QPdfWriter& Writer, QPainter& Painter, const Report_Document& Doc
                const QRect& Page, int Top) {
     const QFontMetrics Metrics = Painter.fontMetrics();
     const int Line = Metrics.height() * 5 / 4;
-    // Columns as on screen; the meaning takes what is left.
+    // Columns as on screen, Unknown only where some flag has such time; the meaning takes
+    // what is left.
     const int Unit = Metrics.horizontalAdvance(QStringLiteral("0"));
-    const int Widths[] = {6 * Unit, 8 * Unit, 14 * Unit, 14 * Unit, 11 * Unit, 11 * Unit};
-    const Report_Model Model;
-    auto Draw_Row = [&](int Y, const QStringList& Cells) {
+    const bool Unknown = std::any_of(Document.Report.Flags.begin(), Document.Report.Flags.end(),
+                                     [](const Flag_Report& Flag) { return Flag.Unknown_Ms > 0; });
+    std::vector<std::pair<int, int>> Columns; // (column, width)
+    for (const auto& [Column, Width] : {std::pair(Report_Model::Flag, 6),
+                                        {Report_Model::Raised, 7},
+                                        {Report_Model::Active, 12},
+                                        {Report_Model::Longest, 12},
+                                        {Report_Model::Unknown, 12},
+                                        {Report_Model::Chattering, 11},
+                                        {Report_Model::Still_Active, 14},
+                                        {Report_Model::Meaning, 0}})
+        if (Column != Report_Model::Unknown || Unknown)
+            Columns.emplace_back(Column, Width * Unit);
+    Report_Model Model;
+    Model.Set_Report(Document.Report);
+    auto Draw_Row = [&](int Y, int Row) {
         int X = Page.left();
-        for (int Column = 0; Column < Cells.size(); ++Column) {
-            const int Width = Column < 6 ? Widths[Column] : Page.right() - X;
+        for (const auto& [Column, Fixed] : Columns) {
+            const int Width = Fixed > 0 ? Fixed : Page.right() - X;
+            const QString Text =
+                Row < 0 ? Model.headerData(Column, Qt::Horizontal, Qt::DisplayRole).toString()
+                        : Model.index(Row, Column).data().toString();
             Painter.drawText(QRect(X, Y, Width, Line), Qt::AlignLeft | Qt::AlignVCenter,
-                             Metrics.elidedText(Cells[Column], Qt::ElideRight, Width - Unit));
+                             Metrics.elidedText(Text, Qt::ElideRight, Width - Unit));
             X += Width;
         }
     };
-    QStringList Titles;
-    for (int Column = 0; Column < Report_Model::Columns; ++Column)
-        Titles.append(Model.headerData(Column, Qt::Horizontal, Qt::DisplayRole).toString());
     QFont Bold = Painter.font();
     Bold.setBold(true);
     const QFont Normal = Painter.font();
     auto Heading_Row = [&](int Y) {
         Painter.setFont(Bold);
-        Draw_Row(Y, Titles);
+        Draw_Row(Y, -1);
         Painter.setFont(Normal);
         Painter.drawLine(Page.left(), Y + Line, Page.right(), Y + Line);
         return Y + Line + Line / 4;
     };
     int Y = Heading_Row(Top);
-    for (const Flag_Report& Flag : Document.Report.Flags) {
+    for (int Row = 0; Row < Model.rowCount(); ++Row) {
         if (Y + Line > Page.bottom()) {
             Writer.newPage();
             Y = Heading_Row(Page.top());
         }
-        Draw_Row(Y, {Flag_Label(Flag.Flag), QString::number(Flag.Raised),
-                     Duration_Text(Flag.Active_Ms), Duration_Text(Flag.Longest_Ms),
-                     Flag.Chattering ? QStringLiteral("yes") : QString(),
-                     Flag.Still_Active ? QStringLiteral("yes") : QString(),
-                     QString::fromStdString(Flag.Meaning)});
+        Draw_Row(Y, Row);
         Y += Line;
     }
     if (Document.Report.Flags.empty()) {

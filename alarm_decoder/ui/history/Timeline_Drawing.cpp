@@ -92,6 +92,9 @@ void Draw_Layer(QPainter& Painter, const Timeline_Geometry& G, const Span_Layer&
             Painter.fillRect(QRectF(Bar.left(), Plot.top(), Bar.width(), Plot.height()),
                              QBrush(QColor(90, 90, 90, 110), Qt::BDiagPattern));
             Painter.fillRect(Bar, Unreachable_Colour);
+        } else if (Span.What == Timeline_Span::Kind::Unknown) {
+            // Over the flag's bar, whose red it replaces: nobody saw it active then.
+            Painter.fillRect(Bar, Unreachable_Colour);
         } else {
             Painter.fillRect(Bar, Active_Colour);
         }

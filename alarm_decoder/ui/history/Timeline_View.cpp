@@ -20,7 +20,18 @@ constexpr double Shortest_View_Ms = 1000;
 constexpr double Fit_Padding = 0.05;
 constexpr double Narrowest_Fit_Ms = 60'000;
 
-QString Span_Text(const Timeline_Span& Span, const QString& Meaning) {
+// Where the span rests on reads its controller could not answer.
+void Add_Unknown(QStringList& Lines, const Timeline_Span& Span, const Timeline_Span* Here) {
+    if (Span.Unknown_Ms > 0 || Here != nullptr)
+        Lines.append(QStringLiteral("Unknown %1 of it: the controller could not be read")
+                         .arg(Duration_Text(Span.Unknown_Ms)));
+    if (Here != nullptr)
+        Lines.append(QStringLiteral("Unknown here: %1 to %2")
+                         .arg(Local_Time_Text(Here->Start_Ms),
+                              Here->Open ? QStringLiteral("now") : Local_Time_Text(Here->End_Ms)));
+}
+
+QString Span_Text(const Timeline_Span& Span, const QString& Meaning, const Timeline_Span* Here) {
     QStringList Lines;
     if (Span.Flag == 0)
         Lines.append(QStringLiteral("%1 unreachable").arg(QString::fromStdString(Span.Controller)));
@@ -33,13 +44,20 @@ QString Span_Text(const Timeline_Span& Span, const QString& Meaning) {
         Lines.append(QStringLiteral("%1 spans from %2 to %3; zoom in to tell them apart")
                          .arg(Span.Count)
                          .arg(Local_Time_Text(Span.Start_Ms), Local_Time_Text(Span.End_Ms)));
+        Add_Unknown(Lines, Span, Here);
         return Lines.join(u'\n');
     }
     Lines.append(From_Word + u' ' + Local_Time_Text(Span.Start_Ms));
-    Lines.append(Span.Open ? Until_Word + QStringLiteral(" not yet")
-                           : Until_Word + u' ' + Local_Time_Text(Span.End_Ms));
+    if (Span.Open)
+        Lines.append(Until_Word + QStringLiteral(" not yet"));
+    else if (Span.Cleared)
+        Lines.append(Until_Word + u' ' + Local_Time_Text(Span.End_Ms));
+    else
+        Lines.append(QStringLiteral("Active at the last read, ") + Local_Time_Text(Span.End_Ms) +
+                     QStringLiteral(": the watch ended"));
     Lines.append(QStringLiteral("Duration ") + Duration_Text(Span.End_Ms - Span.Start_Ms) +
                  (Span.Open ? QStringLiteral(" so far") : QString()));
+    Add_Unknown(Lines, Span, Here);
     return Lines.join(u'\n');
 }
 
@@ -437,6 +455,7 @@ QString Timeline_View::Tooltip_At(QPoint Position) const {
     const Span_Layer& Layer =
         At >= Detail_.Covered_From && At < Detail_.Covered_Until ? Detail_ : Overview_;
     const Timeline_Span* Best = nullptr;
+    const Timeline_Span* Unknown_Here = nullptr;
     double Best_Distance = 3; // pixels: a bar of one pixel is still easy to point at
     for (std::size_t I = 0; I < Layer.Spans.size(); ++I) {
         if (Layer.Rows[I] != Row)
@@ -447,7 +466,10 @@ QString Timeline_View::Tooltip_At(QPoint Position) const {
         const double Distance = Position.x() < X1   ? X1 - Position.x()
                                 : Position.x() > X2 ? Position.x() - X2
                                                     : 0;
-        if (Distance < Best_Distance) {
+        if (Span.What == Timeline_Span::Kind::Unknown) {
+            if (Distance == 0)
+                Unknown_Here = &Span;
+        } else if (Distance < Best_Distance) {
             Best_Distance = Distance;
             Best = &Span;
         }
@@ -455,7 +477,7 @@ QString Timeline_View::Tooltip_At(QPoint Position) const {
     if (Best == nullptr)
         return {};
     const auto Meaning = Meanings_.find(Best->Flag);
-    return Span_Text(*Best, Meaning == Meanings_.end() ? QString() : Meaning->second);
+    return Span_Text(*Best, Meaning == Meanings_.end() ? QString() : Meaning->second, Unknown_Here);
 }
 
 bool Timeline_View::event(QEvent* Event) {
