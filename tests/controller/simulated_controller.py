@@ -43,8 +43,8 @@ def registers(word):
 
 async def run(args):
     context = modbus_server.make_context()
-    server = modbus_server.Server(argparse.Namespace(tcp=args.port, rtu=None, mode="normal"),
-                                  context)
+    options = argparse.Namespace(tcp=args.port, rtu=None, mode="normal", address="127.0.0.1")
+    server = modbus_server.Server(options, context)
     where = await server.start()
     print(f"listening {where}", flush=True)
 
