@@ -159,7 +159,7 @@ void TDecode_Error_Form::Set_Flag_Meanings(int Word_Index, std::span<const std::
         const QString Meaning = QString::fromStdString(Meanings[static_cast<std::size_t>(Row)]);
         QListWidgetItem* Item = List->item(Row);
         Item->setData(Meaning_Role, Meaning);
-        Show_Flag_Notes(*Item, Error_Decoder::Flag_Number(Word_Index, Row));
+        Show_Flag_Notes(*Item, Flag_Number(Word_Index, Row));
     }
 }
 
@@ -179,8 +179,8 @@ void TDecode_Error_Form::Show_Flag_Notes(QListWidgetItem& Line, int Flag) {
 }
 
 void TDecode_Error_Form::Show_Flag_Notes(int Flag) {
-    const int Word_Index = (Flag - 1) / Error_Decoder::Flags_Per_Word;
-    const int Row = (Flag - 1) % Error_Decoder::Flags_Per_Word;
+    const int Word_Index = (Flag - 1) / Flags_Per_Word;
+    const int Row = (Flag - 1) % Flags_Per_Word;
     if (QListWidgetItem* Line = Flag_List(Word_Index)->item(Row))
         Show_Flag_Notes(*Line, Flag);
 }
@@ -255,7 +255,7 @@ void TDecode_Error_Form::Show_Flag_Help(int Word_Index, int Row) {
     Frame_.Guard(this, [this, Word_Index, Row] {
         if (Help_Form_ != nullptr)
             Help_Form_->Show_Flag_Help(*this, Help_File_Path(),
-                                       Error_Decoder::Flag_Number(Word_Index, Row));
+                                       Flag_Number(Word_Index, Row));
     });
 }
 
