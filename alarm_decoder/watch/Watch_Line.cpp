@@ -39,34 +39,31 @@ std::optional<Line_Fault> Read_Event(const QJsonObject& Object, Alarm_Event& Eve
     const QJsonValue Flag = Object.value(Flag_Key);
     const QJsonValue State = Object.value(State_Key);
     const QJsonValue Controller = Object.value(Controller_Key);
-    QString Text_Key;
-    if (!Flag.isUndefined()) {
+    // A flag's line names its controller with "controller"; the controller's own line carries
+    // its state there unnamed, and in "state" named.
+    const bool Flag_Line = !Flag.isUndefined();
+    const bool Named = Flag_Line ? !Controller.isUndefined() : !State.isUndefined();
+    const auto What = Kind_Of(Flag_Line || Named ? State : Controller);
+    if (Flag_Line) {
         const auto Number =
             Flag.isString() ? Flag_From_Name(Flag.toString().toStdString()) : std::nullopt;
         if (!Number)
             return Line_Fault::Bad_Flag;
-        const auto What = Kind_Of(State);
         if (!What || !Is_Flag_Kind(*What))
             return Line_Fault::Bad_State;
         Event.Flag = *Number;
-        Event.What = *What;
-        Text_Key = Meaning_Key;
-    } else {
-        // Named, "state" carries the controller's state; unnamed, "controller" does.
-        const bool Named = !State.isUndefined();
-        const auto What = Kind_Of(Named ? State : Controller);
-        if (!What || Is_Flag_Kind(*What))
-            return Named ? Line_Fault::Bad_State : Line_Fault::Bad_Controller;
-        Event.What = *What;
-        if (*What == Alarm_Event::Kind::Unreachable)
-            Text_Key = Reason_Key;
+    } else if (!What || Is_Flag_Kind(*What)) {
+        return Named ? Line_Fault::Bad_State : Line_Fault::Bad_Controller;
     }
-    const bool Named = Flag.isUndefined() ? !State.isUndefined() : !Controller.isUndefined();
+    Event.What = *What;
     if (Named) {
         if (!Controller.isString())
             return Line_Fault::Bad_Controller;
         Event.Controller = Controller.toString().toStdString();
     }
+    const QString Text_Key = Flag_Line                                 ? Meaning_Key
+                             : *What == Alarm_Event::Kind::Unreachable ? Reason_Key
+                                                                       : QString();
     if (!Text_Key.isEmpty()) {
         const QJsonValue Text = Object.value(Text_Key);
         if (!Text.isString())
