@@ -1,8 +1,7 @@
 #include "Broker_Sink.h"
 
-#include "Error_Code.h"
+#include "Alarm_Flags.h"
 #include "Event_Json.h"
-#include "Flag_Changes.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -52,11 +51,10 @@ std::string Broker_Sink::State_Payload(const Watch_Read& Read, const Controller&
     if (Now.Words) {
         Object.insert("alarm", qint64{Now.Words->Alarm});
         Object.insert("alarm_e", qint64{Now.Words->Alarm_E});
-        for (const Flag_Change& Flag : Flag_Changes(std::nullopt, *Now.Words))
+        for (const int Flag : Active_Flags(Flag_Bits(*Now.Words)))
             Active.append(QJsonObject{
-                {"flag", QString::fromStdString(Error_Decoder::Flag_Name(Flag.Flag))},
-                {"meaning",
-                 QString::fromStdString(Now.Meanings[static_cast<std::size_t>(Flag.Flag)])}});
+                {"flag", QString::fromStdString(Flag_Name(Flag))},
+                {"meaning", QString::fromStdString(Now.Meanings[static_cast<std::size_t>(Flag)])}});
     } else {
         Object.insert("alarm", QJsonValue::Null);
         Object.insert("alarm_e", QJsonValue::Null);

@@ -4,16 +4,9 @@
 
 namespace {
 std::string Flag_Line(int Number, bool Active) {
-    return Error_Decoder::Flag_Name(Number) + ":      " + (Active ? "active" : "");
+    return Flag_Name(Number) + ":      " + (Active ? "active" : "");
 }
 } // namespace
-
-std::string Error_Decoder::Flag_Name(int Number) {
-    std::string Digits = std::to_string(Number);
-    if (Digits.size() < 3)
-        Digits.insert(0, 3 - Digits.size(), '0');
-    return "E" + Digits;
-}
 
 void Error_Decoder::Get_Error_List(Decode_View& View) {
     Alarm_Low_Str_ = View.Low_Input_Text();
@@ -22,6 +15,18 @@ void Error_Decoder::Get_Error_List(Decode_View& View) {
         View.Set_Status_Text("Invalid Input!");
         return;
     }
+    Show_Both(View);
+}
+
+void Error_Decoder::Show_Words(Decode_View& View, const Alarm_Words& Words) {
+    Alarm_Low_ = Words.Alarm;
+    Alarm_High_ = Words.Alarm_E;
+    Alarm_Low_Str_ = std::to_string(Words.Alarm);
+    Alarm_High_Str_ = std::to_string(Words.Alarm_E);
+    Show_Both(View);
+}
+
+void Error_Decoder::Show_Both(Decode_View& View) {
     // The help file as it is now: an edit shows at the next request, and nothing is read
     // before the first.
     Meanings_.Read_Help_File(View.Help_File_Name());
@@ -43,10 +48,11 @@ bool Error_Decoder::Check_Input() {
 }
 
 void Error_Decoder::Build_Flag_List(int Word_Index, std::int64_t Value) {
+    Built_Value_ = Value;
     Bit_Str_ = Int64_To_Bin_Str(Flags_Per_Word, Value);
     for (int K = 1; K <= Flags_Per_Word; ++K) {
         Flag_Lines_[static_cast<std::size_t>(K)] =
-            Flag_Line(Flag_Number(Word_Index, K - 1), Is_Set(Bit_Str_, K - 1));
+            Flag_Line(Flag_Number(Word_Index, K - 1), Word_Flag_Active(Value, K - 1));
     }
 }
 
@@ -54,7 +60,7 @@ void Error_Decoder::Show_Flag_List(Decode_View& View, int Word_Index) {
     View.Set_Bit_Text(Word_Index, Bit_Str_);
     View.Replace_Flag_Lines(Word_Index, std::span(Flag_Lines_).subspan(1));
     Shown_Word& Shown = Shown_[static_cast<std::size_t>(Word_Index)];
-    Shown.Bits = Bit_Str_;
+    Shown.Value = Built_Value_;
     std::array<std::string, Flags_Per_Word> Meanings;
     for (int Row = 0; Row < Flags_Per_Word; ++Row) {
         const auto R = static_cast<std::size_t>(Row);
@@ -68,7 +74,7 @@ std::string Error_Decoder::Active_Flags_Text(int Word_Index) const {
     const Shown_Word& Shown = Shown_[static_cast<std::size_t>(Word_Index)];
     std::string Text;
     for (int Row = 0; Row < Flags_Per_Word; ++Row) {
-        if (!Is_Set(Shown.Bits, Row))
+        if (!Shown.Value || !Word_Flag_Active(*Shown.Value, Row))
             continue;
         if (!Text.empty())
             Text += '\n';

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Alarm_Flags.h"
 #include "Flag_Meanings.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -26,20 +28,15 @@ public:
 // The decode request and the values it keeps between requests.
 class Error_Decoder {
 public:
-    static constexpr int Flags_Per_Word = 32;
-
     void Get_Error_List(Decode_View& View);
+    // The same for words read from a controller, from their numbers: what the view's fields
+    // hold is not read back.
+    void Show_Words(Decode_View& View, const Alarm_Words& Words);
 
     bool Check_Input();
     void Build_Flag_List(int Word_Index, std::int64_t Value);
     void Show_Flag_List(Decode_View& View, int Word_Index);
 
-    // The flag shown in a word's list at Row, counted from 0.
-    static int Flag_Number(int Word_Index, int Row) {
-        return Flags_Per_Word * Word_Index + Row + 1;
-    }
-    // "E001" to "E064".
-    static std::string Flag_Name(int Number);
     // The active flags of a word as the last request showed them, one a line: the flag line,
     // then a tab and the meaning where the flag has one. "" before the first request.
     std::string Active_Flags_Text(int Word_Index) const;
@@ -51,17 +48,14 @@ public:
     std::int64_t Alarm_High() const { return Alarm_High_; }
 
 private:
-    // A word's lines and bit text as the last request showed them.
+    // A word's lines and value as the last request showed them.
     struct Shown_Word {
         std::array<std::string, Flags_Per_Word> Lines{};
-        std::string Bits;
+        std::optional<std::int64_t> Value;
     };
-    // Whether the flag at Row (from 0, bit 0 first) is set in a bit text, bit 31 first.
-    static bool Is_Set(const std::string& Bits, int Row) {
-        return Bits.size() == Flags_Per_Word &&
-               Bits[static_cast<std::size_t>(Flags_Per_Word - 1 - Row)] == '1';
-    }
+    void Show_Both(Decode_View& View);
 
+    std::int64_t Built_Value_ = 0; // of the word built last
     std::string Bit_Str_;
     std::array<Shown_Word, 2> Shown_{};
     Flag_Meanings Meanings_;

@@ -1,15 +1,9 @@
 #pragma once
 
-#include <cstdint>
+#include "Alarm_Flags.h"
+
 #include <optional>
 #include <vector>
-
-// Both alarm words as read at one moment.
-struct Alarm_Words {
-    std::uint32_t Alarm = 0;
-    std::uint32_t Alarm_E = 0;
-    friend bool operator==(const Alarm_Words&, const Alarm_Words&) = default;
-};
 
 struct Flag_Change {
     int Flag = 0; // 1 to 64

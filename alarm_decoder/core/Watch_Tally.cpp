@@ -5,10 +5,6 @@
 
 namespace {
 std::uint64_t Bit(int Flag) { return std::uint64_t{1} << (Flag - 1); }
-
-std::uint64_t Flags_Of(const Alarm_Words& Words) {
-    return static_cast<std::uint64_t>(Words.Alarm_E) << 32 | Words.Alarm;
-}
 } // namespace
 
 std::string Shown_Time(const std::string& Watch_Time) {
@@ -31,7 +27,7 @@ void Watch_Tally::Clear() { *this = Watch_Tally(); }
 void Watch_Tally::Words_Read(const Alarm_Words& Words) {
     if (Start_Flags_)
         return;
-    Start_Flags_ = Flags_Of(Words);
+    Start_Flags_ = Flag_Bits(Words);
     std::vector<Pending> Held;
     Held.swap(Before_Words_);
     for (const Pending& Change : Held)

@@ -21,7 +21,7 @@ struct Flag_Record {
 // whether it is reported before or after those words.
 class Watch_Tally {
 public:
-    static constexpr int Flags = 64;
+    static constexpr int Flags = Flag_Count;
 
     // A new watch: nothing seen.
     void Clear();

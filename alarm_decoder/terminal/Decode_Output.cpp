@@ -43,8 +43,8 @@ std::string Decode_Output::Event_Line(const Alarm_Event& Event) const {
     switch (Event.What) {
     case Alarm_Event::Kind::Raised:
     case Alarm_Event::Kind::Cleared: {
-        QString Line = Time + u' ' + QString::fromStdString(Error_Decoder::Flag_Name(Event.Flag)) +
-                       u' ' + QString::fromLatin1(Kind_Word(Event.What));
+        QString Line = Time + u' ' + QString::fromStdString(Flag_Name(Event.Flag)) + u' ' +
+                       QString::fromLatin1(Kind_Word(Event.What));
         if (!Text.isEmpty())
             Line += u'\t' + Text;
         return Line.toStdString();

@@ -25,13 +25,13 @@ Terminal_Decoder::Outcome Terminal_Decoder::Decode(const std::string& Alarm,
 
     Decoded_Pair Pair{Decoder_.Alarm_Low(), Decoder_.Alarm_High(), Bits_[0], Bits_[1], {}, {}};
     for (int Word = 0; Word < 2; ++Word) {
-        const std::string& Bits = Bits_[Word];
-        for (int Row = 0; Row < Error_Decoder::Flags_Per_Word; ++Row) {
-            if (Bits[Bits.size() - 1 - static_cast<std::size_t>(Row)] != '1')
+        const std::int64_t Value = Word == 0 ? Pair.Alarm : Pair.Alarm_E;
+        for (int Row = 0; Row < Flags_Per_Word; ++Row) {
+            if (!Word_Flag_Active(Value, Row))
                 continue;
             const auto& Meanings = Meanings_[Word];
             const auto R = static_cast<std::size_t>(Row);
-            Pair.Active.push_back({Error_Decoder::Flag_Name(Error_Decoder::Flag_Number(Word, Row)),
+            Pair.Active.push_back({Flag_Name(Flag_Number(Word, Row)),
                                    R < Meanings.size() ? Meanings[R] : std::string()});
         }
         const std::string Text = Decoder_.Active_Flags_Text(Word);

@@ -89,7 +89,7 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
                                                                Start_Dir);
         Decode_Error_Form.Attach_Controller(*Controller, Names);
         Watch = std::make_unique<Controller_Watch>(Controller_File, Controller_Reader, Start_Dir);
-        Decode_Error_Form.Attach_Watch(*Watch, Names);
+        Session = std::make_unique<Watch_Session>(Frame, Decode_Error_Form, *Watch, Names);
         History = std::make_unique<History_Window_Opener>(
             Decode_Error_Form, Controller_File, [this](QWidget& Parent, const QString& Message) {
                 Frame.Show_Error(&Parent, Message);

@@ -8,6 +8,7 @@
 #include "TAboutBox.h"
 #include "TDecode_Error_Form.h"
 #include "THelp_Form.h"
+#include "Watch_Session.h"
 #include "qv_Help_Box.h"
 
 class QApplication;
@@ -41,6 +42,7 @@ public:
     // Only where the controller file of the site's folder names a controller.
     std::unique_ptr<Controller_Read_Request> Controller;
     std::unique_ptr<Controller_Watch> Watch;
+    std::unique_ptr<Watch_Session> Session;
     // The same: the Alarm History window, made on first use.
     std::unique_ptr<History_Window_Opener> History;
 };

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "Watch_Line.h"
+
 namespace {
 // A read ends within its own timeout (at most a minute); this only ends a reader that hangs.
 constexpr int Watchdog_Ms = 75000;
@@ -55,8 +57,7 @@ void Controller_Read_Request::Finished(int Exit_Code, QProcess::ExitStatus Statu
     const QString Output = QString::fromUtf8(Process_->readAllStandardOutput());
     QString Message = QString::fromUtf8(Process_->readAllStandardError()).trimmed();
     if (Status == QProcess::NormalExit && Exit_Code == 0) {
-        const auto Words =
-            Reader_Program::Words_Of(QJsonDocument::fromJson(Output.toUtf8()).object());
+        const auto Words = Words_Of(QJsonDocument::fromJson(Output.toUtf8()).object());
         if (Words) {
             Q_EMIT Words_Read(*Words);
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Flag_Changes.h"
+#include "Alarm_Flags.h"
 #include "Reader_Program.h"
 
 #include <QObject>

@@ -1,19 +1,8 @@
 #include "Controller_Watch.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 #include <utility>
-
-namespace {
-// "E001" to "E064" as 1 to 64; 0 for anything else.
-int Flag_Number(const QString& Name) {
-    bool Number = false;
-    const int Flag = Name.mid(1).toInt(&Number);
-    return Name.startsWith(u'E') && Number && Flag >= 1 && Flag <= 64 ? Flag : 0;
-}
-} // namespace
 
 Controller_Watch::Controller_Watch(QString File_Path, QString Reader, QString Working_Dir)
     : Reader_(std::move(File_Path), std::move(Reader), std::move(Working_Dir)) {}
@@ -82,22 +71,13 @@ void Controller_Watch::Take_Line(const QByteArray& Line) {
         for (const QString& Message : Held)
             Q_EMIT Warning(Message);
     }
-    const QJsonObject Object = QJsonDocument::fromJson(Line).object();
-    const QString Time = Object.value(QStringLiteral("time")).toString();
-    if (const auto Words = Reader_Program::Words_Of(Object)) {
-        Q_EMIT Words_Read(*Words);
-    } else if (Object.contains(QStringLiteral("flag"))) {
-        const int Flag = Flag_Number(Object.value(QStringLiteral("flag")).toString());
-        const QString State = Object.value(QStringLiteral("state")).toString();
-        if (Flag != 0 && (State == QStringLiteral("raised") || State == QStringLiteral("cleared")))
-            Q_EMIT Flag_Changed(Flag, State == QStringLiteral("raised"), Time);
-    } else if (Object.contains(QStringLiteral("controller"))) {
-        const QString State = Object.value(QStringLiteral("controller")).toString();
-        if (State == QStringLiteral("unreachable"))
-            Q_EMIT Controller_Lost(Object.value(QStringLiteral("reason")).toString());
-        else if (State == QStringLiteral("reachable"))
-            Q_EMIT Controller_Back();
-    }
+    const Watch_Line Read = Read_Watch_Line(Line);
+    if (const auto* Words = std::get_if<Watch_Words>(&Read))
+        Q_EMIT Words_Read(Words->Words);
+    else if (const auto* Event = std::get_if<Alarm_Event>(&Read))
+        Q_EMIT Event_Read(*Event);
+    else
+        Q_EMIT Line_Passed_Over(std::get<Line_Fault>(Read));
 }
 
 void Controller_Watch::Read_Errors() {

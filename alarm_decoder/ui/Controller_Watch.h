@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Flag_Changes.h"
+#include "Alarm_Event.h"
 #include "Reader_Program.h"
+#include "Watch_Line.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -40,10 +41,10 @@ Q_SIGNALS:
     void Started(QDateTime Since, QString Controller);
     // After the first read and after every read whose words changed.
     void Words_Read(Alarm_Words Words);
-    // Flag 1 to 64; Time as the watch printed it.
-    void Flag_Changed(int Flag, bool Raised, QString Time);
-    void Controller_Lost(QString Reason);
-    void Controller_Back();
+    // A flag raised or cleared, the controller lost or found again, as the watch printed it.
+    void Event_Read(Alarm_Event Event);
+    // A line that is none of the watch's: passed over, the watch goes on.
+    void Line_Passed_Over(Line_Fault Fault);
     // A line the program printed on its standard error while watching, such as a history that
     // cannot be written: the watch goes on.
     void Warning(QString Message);

@@ -1,7 +1,5 @@
 #include "Reader_Program.h"
 
-#include <QJsonObject>
-
 namespace {
 const QString Reader_Prefix = QStringLiteral("alarm_decode: ");
 } // namespace
@@ -37,13 +35,4 @@ void End_Within(QProcess& Process, int Grace_Ms) {
         Process.kill();
         Process.waitForFinished(Grace_Ms);
     }
-}
-
-std::optional<Alarm_Words> Reader_Program::Words_Of(const QJsonObject& Line) {
-    const QJsonValue Alarm = Line.value(QStringLiteral("alarm"));
-    const QJsonValue Alarm_E = Line.value(QStringLiteral("alarm_e"));
-    if (!Alarm.isDouble() || !Alarm_E.isDouble())
-        return std::nullopt;
-    return Alarm_Words{static_cast<std::uint32_t>(Alarm.toInteger()),
-                       static_cast<std::uint32_t>(Alarm_E.toInteger())};
 }

@@ -1,15 +1,10 @@
 #pragma once
 
-#include "Flag_Changes.h"
-
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <optional>
-
-class QJsonObject;
 
 // The terminal program (alarm_decode) that reads a site's controller for the window, run as a
 // child process in the start folder: the window itself loads nothing of Modbus, serial lines
@@ -26,8 +21,6 @@ public:
     QString Cannot_Start(const QProcess& Process) const;
     // A message line of the program without its name before it.
     static QString Message_Text(QString Line);
-    // The words of a decode or watch line of its JSON output, where it has both.
-    static std::optional<Alarm_Words> Words_Of(const QJsonObject& Line);
 
 private:
     QString Controller_File_;

@@ -1,6 +1,6 @@
 #include "Event_Json.h"
 
-#include "Error_Code.h"
+#include "Alarm_Flags.h"
 #include "Event_Time.h"
 
 #include <QJsonDocument>
@@ -18,7 +18,7 @@ QJsonObject Event_Object(const Alarm_Event& Event, bool Named) {
     switch (Event.What) {
     case Alarm_Event::Kind::Raised:
     case Alarm_Event::Kind::Cleared:
-        Object.insert("flag", QString::fromStdString(Error_Decoder::Flag_Name(Event.Flag)));
+        Object.insert("flag", QString::fromStdString(Flag_Name(Event.Flag)));
         Object.insert("state", Word);
         Object.insert("meaning", Text);
         break;

@@ -22,3 +22,24 @@ TEST(Event_Time, TheStoredOffsetShapesTheText) {
     for (const Case& C : Cases)
         EXPECT_EQ(Event_Time_Text(C.Utc_Ms, C.Offset_S), C.Text) << C.Utc_Ms << " " << C.Offset_S;
 }
+
+TEST(Event_Time_From_Text, ReadsBackWhatWasWrittenAndNothingElse) {
+    for (const auto& [Utc_Ms, Offset_S] : {std::pair<std::int64_t, int>{0, 0},
+                                           {1797379661197, 3600},
+                                           {1797379661197, -12600},
+                                           {1797379661197, 20700},
+                                           {1709164800000, 0},
+                                           {1798761599999, -43200},
+                                           {-1, 0}}) {
+        const auto Moment = Event_Time_From_Text(Event_Time_Text(Utc_Ms, Offset_S));
+        EXPECT_EQ(Moment, (Event_Moment{Utc_Ms, Offset_S})) << Utc_Ms << " " << Offset_S;
+    }
+    for (const char* Other : {"", "T1", "2026-12-16T01:07:41.197", "2026-12-16T01:07:41+01:00",
+                              "2026-12-16 01:07:41.197+01:00", "2026-12-16T01:07:41.197Z",
+                              "2026-02-30T01:07:41.197+01:00", "2026-13-01T01:07:41.197+01:00",
+                              "2026-12-16T24:00:00.000+01:00", "2026-12-16T01:60:00.000+01:00",
+                              "2026-12-16T01:07:60.000+01:00", "2026-12-16T01:07:41.197+24:00",
+                              "2026-12-16T01:07:41.197+01:60", "2026-12-16T01:07:41.197+01:00 ",
+                              "2026-1a-16T01:07:41.197+01:00", "+026-12-16T01:07:41.197+01:00"})
+        EXPECT_EQ(Event_Time_From_Text(Other), std::nullopt) << '"' << Other << '"';
+}

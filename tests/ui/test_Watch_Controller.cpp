@@ -293,23 +293,85 @@ TEST_F(Watch_Controller, TheListsFollowTheControllerAndMarkWhatChanged) {
     EXPECT_TRUE(Form().findChild<QAction*>("Read_Controller")->isEnabled());
 }
 
+// The colours of a list's line as the list shows it.
+QSet<QRgb> Line_Colours(QListWidget* List, int Row) {
+    const QImage Shot = List->viewport()->grab().toImage();
+    const QRect Line = List->visualItemRect(List->item(Row));
+    QSet<QRgb> Seen;
+    for (int Y = Line.top(); Y <= Line.bottom(); ++Y)
+        for (int X = Line.left(); X < Line.left() + Line.width() / 2; ++X)
+            Seen.insert(Shot.pixel(X, Y));
+    return Seen;
+}
+
+// Whether the text of a list's line is drawn in Colour, and not in Other, once it is shown.
+bool Drawn_In(QListWidget* List, int Row, QRgb Colour, QRgb Other) {
+    return QTest::qWaitFor(
+        [&] {
+            const QSet<QRgb> Seen = Line_Colours(List, Row);
+            return Seen.contains(Colour) && !Seen.contains(Other);
+        },
+        20000);
+}
+
+bool Lists_Current(QListWidget* List) {
+    return static_cast<Row_Delegate*>(List->itemDelegate())->Current();
+}
+
 TEST_F(Watch_Controller, ALostControllerIsShownWithoutABoxAndTheWatchGoesOn) {
     Server.emplace();
     Hold(0, 1);
     Start();
     Press_Ctrl_Shift_R();
     ASSERT_TRUE(Until([&] { return Panel("Controller_State") == "Controller answers"; }));
+    ASSERT_TRUE(Until([&] { return Line_Is(High(), 0, "E033:      active"); }));
     const int Windows = QApplication::topLevelWidgets().size();
+    const QRgb Text = High()->palette().color(QPalette::Normal, QPalette::Text).rgb();
+    const QRgb Greyed = High()->palette().color(QPalette::Disabled, QPalette::Text).rgb();
+    ASSERT_NE(Text, Greyed);
+    EXPECT_TRUE(Drawn_In(High(), 0, Text, Greyed));
+    EXPECT_EQ(Description(High()), "");
 
-    Server->Command("drop");
-    ASSERT_TRUE(Until([&] { return Panel("Controller_State") == "Controller unreachable"; }));
     auto* State = Site->Find<QLabel>("Controller_State");
-    const QString Reason = QStringLiteral("TCP socket error (Connection refused).");
-    EXPECT_EQ(State->toolTip(), Reason);
-    EXPECT_EQ(Description(State), Reason);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), Windows);
-    EXPECT_TRUE(Watch_Item()->isChecked());
+    for (const bool Changed_Meanwhile : {false, true}) {
+        Server->Command("drop");
+        ASSERT_TRUE(
+            Until([&] { return Panel("Controller_State").startsWith("Controller unreachable"); }));
+        // Since when, as the watch's moments are shown: close to now.
+        const QString Shown = Panel("Controller_State");
+        const QDateTime Since =
+            QDateTime::fromString(Shown.mid(QStringLiteral("Controller unreachable since ").size()),
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        ASSERT_TRUE(Since.isValid()) << Shown.toStdString();
+        EXPECT_LE(std::abs(Since.secsTo(QDateTime::currentDateTime())), 60);
+        const QString Reason = QStringLiteral("TCP socket error (Connection refused).");
+        EXPECT_EQ(State->toolTip(), Reason);
+        EXPECT_EQ(Description(State), Reason);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(State)->text(QAccessible::Name), Shown);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), Windows);
+        EXPECT_TRUE(Watch_Item()->isChecked());
+        // The lists keep the last words read, greyed, and a screen reader hears they are not
+        // current and since when.
+        EXPECT_TRUE(Line_Is(High(), 0, "E033:      active"));
+        for (QListWidget* List : {Low(), High()}) {
+            EXPECT_FALSE(Lists_Current(List));
+            EXPECT_EQ(Description(List), Shown + ": the last words read, not current");
+        }
+        EXPECT_TRUE(Drawn_In(High(), 0, Greyed, Text));
+        if (Changed_Meanwhile)
+            break;
+
+        // Back with the same words: the lists are current again, as they were.
+        Server->Command("restore");
+        ASSERT_TRUE(Until([&] { return Panel("Controller_State") == "Controller answers"; }));
+        for (QListWidget* List : {Low(), High()}) {
+            EXPECT_TRUE(Lists_Current(List));
+            EXPECT_EQ(Description(List), "");
+        }
+        EXPECT_TRUE(Drawn_In(High(), 0, Text, Greyed));
+        EXPECT_EQ(State->toolTip(), "");
+    }
 
     // It answers again, holding what changed meanwhile.
     Hold(0, 3);
@@ -319,6 +381,9 @@ TEST_F(Watch_Controller, ALostControllerIsShownWithoutABoxAndTheWatchGoesOn) {
     ASSERT_TRUE(Until([&] { return Line_Is(High(), 1, "E034:      active"); }));
     EXPECT_EQ(Mark(High(), 1), QVariant(1));
     EXPECT_EQ(Edit("E_Code_high32")->text(), "3");
+    EXPECT_TRUE(Lists_Current(High()));
+    EXPECT_EQ(Description(High()), "");
+    EXPECT_TRUE(Drawn_In(High(), 1, Text, Greyed));
 
     // Closing the window ends the watch.
     QTest::keyClick(&Form(), Qt::Key_F, Qt::AltModifier);
@@ -429,6 +494,7 @@ struct Watch_Reports : ::testing::Test {
     Temp_Dir Dir;
     QStringList Warnings, Changes, Ended;
     QList<Alarm_Words> Words;
+    QList<Line_Fault> Passed_Over;
 
     std::unique_ptr<Controller_Watch> Watch_With(const std::string& Script) {
         const std::string Path = Dir.Write("reader.sh", "#!/bin/sh\n" + Script);
@@ -440,11 +506,16 @@ struct Watch_Reports : ::testing::Test {
                          [this](const QString& Message) { Warnings.append(Message); });
         QObject::connect(Watch.get(), &Controller_Watch::Words_Read,
                          [this](Alarm_Words Read) { Words.append(Read); });
-        QObject::connect(Watch.get(), &Controller_Watch::Flag_Changed,
-                         [this](int Flag, bool Raised, const QString& Time) {
-                             Changes.append(
-                                 QStringLiteral("%1 %2 %3").arg(Flag).arg(Raised).arg(Time));
+        QObject::connect(Watch.get(), &Controller_Watch::Event_Read,
+                         [this](const Alarm_Event& Event) {
+                             Changes.append(QStringLiteral("%1 %2 %3 %4")
+                                                .arg(QString::fromLatin1(Kind_Word(Event.What)))
+                                                .arg(Event.Flag)
+                                                .arg(Event.Utc_Ms)
+                                                .arg(QString::fromStdString(Event.Text)));
                          });
+        QObject::connect(Watch.get(), &Controller_Watch::Line_Passed_Over,
+                         [this](Line_Fault Fault) { Passed_Over.append(Fault); });
         QObject::connect(Watch.get(), &Controller_Watch::Ended,
                          [this](const QString& Message) { Ended.append(Message); });
         Watch->Start();
@@ -452,14 +523,18 @@ struct Watch_Reports : ::testing::Test {
     }
 };
 
+#define T1 "2026-12-16T01:07:41.197+01:00"
+
 TEST_F(Watch_Reports, MessagesWhileWatchingAreWarningsOnceEach) {
     // A warning before the first line and two after it, one of them in two pieces.
     auto Watch = Watch_With(
         "echo 'alarm_decode: cannot write the history h.sqlite: read-only' >&2\n"
-        "echo '{\"time\":\"T1\",\"flag\":\"E003\",\"state\":\"raised\",\"meaning\":\"\"}'\n"
-        "echo '{\"time\":\"T1\",\"flag\":\"E099\",\"state\":\"raised\",\"meaning\":\"\"}'\n"
+        "echo '{\"time\":\"" T1 "\",\"flag\":\"E003\",\"state\":\"raised\",\"meaning\":\"\"}'\n"
+        "echo '{\"time\":\"" T1 "\",\"flag\":\"E099\",\"state\":\"raised\",\"meaning\":\"\"}'\n"
         "echo 'not JSON'\n"
         "echo '{\"time\":\"T1\",\"alarm\":4,\"alarm_e\":0}'\n"
+        "echo '{\"time\":\"" T1 "\",\"alarm\":4,\"alarm_e\":0}'\n"
+        "echo '{\"time\":\"" T1 "\",\"controller\":\"unreachable\",\"reason\":\"gone\"}'\n"
         "printf 'alarm_decode: disk ' >&2; sleep 0.1; echo 'full' >&2\n"
         "echo 'alarm_decode: locked' >&2\n"
         "exec sleep 60\n");
@@ -467,7 +542,11 @@ TEST_F(Watch_Reports, MessagesWhileWatchingAreWarningsOnceEach) {
     EXPECT_EQ(Warnings,
               (QStringList{"cannot write the history h.sqlite: read-only", "disk full", "locked"}));
     EXPECT_EQ(Words, (QList<Alarm_Words>{Alarm_Words{4, 0}}));
-    EXPECT_EQ(Changes, QStringList{"3 1 T1"});
+    EXPECT_EQ(Changes,
+              (QStringList{"raised 3 1797379661197 ", "unreachable 0 1797379661197 gone"}));
+    // Each line that is none of the watch's is passed over with its reason.
+    EXPECT_EQ(Passed_Over, (QList<Line_Fault>{Line_Fault::Bad_Flag, Line_Fault::Not_Json,
+                                              Line_Fault::Bad_Time}));
     EXPECT_EQ(Children_Named("sleep"), 1); // the script, become sleep
     Watch->Stop();
     EXPECT_FALSE(Watch->Watching());

@@ -48,7 +48,8 @@ void Row_Delegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option,
     Painter->save();
     Painter->setClipRect(Item.rect);
     Painter->setFont(Item.font);
-    Painter->setPen(Item.palette.color(Selected ? QPalette::HighlightedText : QPalette::Text));
+    Painter->setPen(Item.palette.color(Current_ ? QPalette::Normal : QPalette::Disabled,
+                                       Selected ? QPalette::HighlightedText : QPalette::Text));
     Painter->drawText(QRectF(Item.rect.adjusted(2, 0, 0, 0)), Text, Layout);
     if (Mark.isValid())
         Draw_Mark(*Painter, Item, Mark.toInt(), Selected);

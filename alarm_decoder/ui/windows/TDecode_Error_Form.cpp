@@ -2,14 +2,13 @@
 
 #include "App_Frame.h"
 #include "Controller_Read_Request.h"
-#include "Controller_Watch.h"
 #include "Form_Layout.h"
 #include "History_Window_Opener.h"
 #include "Row_Delegate.h"
 #include "Sharp_Picture.h"
 #include "TAboutBox.h"
 #include "THelp_Form.h"
-#include "Watch_Status_Bar.h"
+#include "Watch_Tally.h"
 #include "ui_TDecode_Error_Form.h"
 
 #include <QClipboard>
@@ -19,7 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
-#include <QSignalBlocker>
+#include <QStatusBar>
 
 #include <utility>
 
@@ -68,26 +67,35 @@ void TDecode_Error_Form::Attach(TAboutBox& About_Box, THelp_Form& Help_Form,
     Start_Dir_ = Start_Dir;
 }
 
-namespace {
-// A submenu of File, above Exit, with an item per name.
-QMenu* Names_Menu(QMenu& File, QAction& Before, const QString& Title, const char* Name,
-                  const QStringList& Names, QWidget* Parent) {
-    auto* Menu = new QMenu(Title, Parent);
+QMenu* TDecode_Error_Form::Add_Names_Menu(const QString& Title, const char* Name,
+                                          const QStringList& Names) {
+    auto* Menu = new QMenu(Title, this);
     Menu->setObjectName(QString::fromLatin1(Name) + QStringLiteral("_Menu"));
     Menu->menuAction()->setObjectName(QString::fromLatin1(Name));
     for (const QString& Controller : Names)
         Menu->addAction(Controller)->setData(Controller);
-    File.insertMenu(&Before, Menu);
+    Ui_->File1->insertMenu(Ui_->Exit1, Menu);
+    Assign_Access_Letters(*Ui_->MainMenu1);
     return Menu;
 }
-} // namespace
+
+void TDecode_Error_Form::Add_File_Item(QAction& Item) {
+    Ui_->File1->insertAction(Ui_->Exit1, &Item);
+    Assign_Access_Letters(*Ui_->MainMenu1);
+}
+
+void TDecode_Error_Form::Show_Status_Bar(QStatusBar& Bar) {
+    setStatusBar(&Bar);
+    setFixedSize(Ui_->Client->width(),
+                 Ui_->Client->height() + menuBar()->sizeHint().height() + Bar.sizeHint().height());
+}
 
 void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller,
                                            const QStringList& Names) {
     Controller_ = &Controller;
     if (Names.size() > 1) {
-        QMenu* Menu = Names_Menu(*Ui_->File1, *Ui_->Exit1, QStringLiteral("Read from Controller"),
-                                 "Read_Controller", Names, this);
+        QMenu* Menu =
+            Add_Names_Menu(QStringLiteral("Read from Controller"), "Read_Controller", Names);
         Read_Controller_ = Menu->menuAction();
         connect(Menu, &QMenu::triggered, this,
                 [this](QAction* Item) { Read_Controller_Click(Item->data().toString()); });
@@ -95,11 +103,10 @@ void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller,
         Read_Controller_ = new QAction(QStringLiteral("Read from Controller"), this);
         Read_Controller_->setObjectName(QStringLiteral("Read_Controller"));
         Read_Controller_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-        Ui_->File1->insertAction(Ui_->Exit1, Read_Controller_);
+        Add_File_Item(*Read_Controller_);
         connect(Read_Controller_, &QAction::triggered, this,
                 [this] { Read_Controller_Click(QString()); });
     }
-    Assign_Access_Letters(*Ui_->MainMenu1);
     connect(&Controller, &Controller_Read_Request::Words_Read, this,
             &TDecode_Error_Form::Show_Controller_Words);
     connect(&Controller, &Controller_Read_Request::Failed, this,
@@ -109,8 +116,7 @@ void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller,
 void TDecode_Error_Form::Attach_History(History_Window_Opener& History) {
     auto* Open = new QAction(QStringLiteral("Alarm History..."), this);
     Open->setObjectName(QStringLiteral("Alarm_History"));
-    Ui_->File1->insertAction(Ui_->Exit1, Open);
-    Assign_Access_Letters(*Ui_->MainMenu1);
+    Add_File_Item(*Open);
     connect(Open, &QAction::triggered, this,
             [this, &History] { Frame_.Guard(this, [&History] { History.Show(); }); });
 }
@@ -135,7 +141,7 @@ QListWidget* TDecode_Error_Form::Flag_List(int Word_Index) const {
 
 void TDecode_Error_Form::Replace_Flag_Lines(int Word_Index, std::span<const std::string> Lines) {
     QListWidget* List = Flag_List(Word_Index);
-    if (Watching_ && List->count() == static_cast<int>(Lines.size())) {
+    if (Tally_ != nullptr && List->count() == static_cast<int>(Lines.size())) {
         // Line by line, so that a watch's reads keep the scroll position and the selection and
         // repaint only what changed.
         for (int Row = 0; Row < List->count(); ++Row) {
@@ -159,14 +165,16 @@ void TDecode_Error_Form::Set_Flag_Meanings(int Word_Index, std::span<const std::
         const QString Meaning = QString::fromStdString(Meanings[static_cast<std::size_t>(Row)]);
         QListWidgetItem* Item = List->item(Row);
         Item->setData(Meaning_Role, Meaning);
-        Show_Flag_Notes(*Item, Error_Decoder::Flag_Number(Word_Index, Row));
+        Show_Flag_Notes(*Item, Flag_Number(Word_Index, Row));
     }
 }
 
 void TDecode_Error_Form::Show_Flag_Notes(QListWidgetItem& Line, int Flag) {
     const QString Meaning = Line.data(Meaning_Role).toString();
-    const QString Notes = QString::fromStdString(Tally_.Description(Flag, Meaning.toStdString()));
-    const auto Changes = Tally_.Record(Flag);
+    const QString Notes =
+        Tally_ != nullptr ? QString::fromStdString(Tally_->Description(Flag, Meaning.toStdString()))
+                          : Meaning;
+    const auto Changes = Tally_ != nullptr ? Tally_->Record(Flag) : std::nullopt;
     const QVariant Mark = Changes ? QVariant(Changes->Raised) : QVariant();
     // Set only where it differs: a watch's reads repaint only what changed.
     // Plain text: the lists' delegate shows it as such (Plain_Tooltip).
@@ -179,8 +187,8 @@ void TDecode_Error_Form::Show_Flag_Notes(QListWidgetItem& Line, int Flag) {
 }
 
 void TDecode_Error_Form::Show_Flag_Notes(int Flag) {
-    const int Word_Index = (Flag - 1) / Error_Decoder::Flags_Per_Word;
-    const int Row = (Flag - 1) % Error_Decoder::Flags_Per_Word;
+    const int Word_Index = (Flag - 1) / Flags_Per_Word;
+    const int Row = (Flag - 1) % Flags_Per_Word;
     if (QListWidgetItem* Line = Flag_List(Word_Index)->item(Row))
         Show_Flag_Notes(*Line, Flag);
 }
@@ -210,7 +218,7 @@ void TDecode_Error_Form::Exit_Click() {
 void TDecode_Error_Form::Read_Controller_Click(const QString& Name) {
     Frame_.Guard(this, [this, &Name] {
         // The watch keeps the fields current; a read beside it would only repeat it.
-        if (Controller_ != nullptr && !Watching_ && !Controller_->Pending()) {
+        if (Controller_ != nullptr && Tally_ == nullptr && !Controller_->Pending()) {
             Read_Name_ = Name;
             Controller_->Start(Name);
         }
@@ -218,13 +226,48 @@ void TDecode_Error_Form::Read_Controller_Click(const QString& Name) {
 }
 
 void TDecode_Error_Form::Show_Controller_Words(Alarm_Words Words) {
-    // Which of several controllers the fields show.
-    if (!Watching_ && !Read_Name_.isEmpty() && Watch_Bar_ != nullptr)
-        Watch_Bar_->Show_Read(Read_Name_);
-    // As if typed: the fields show what was read, and the usual request decodes it.
+    Show_Read_Words(Words);
+    Q_EMIT Controller_Words_Shown(Read_Name_);
+}
+
+void TDecode_Error_Form::Show_Read_Words(Alarm_Words Words) {
+    // The fields show what was read; the lists are decoded from the numbers themselves.
     Ui_->E_Code_low32->setText(QString::number(Words.Alarm));
     Ui_->E_Code_high32->setText(QString::number(Words.Alarm_E));
-    Button_Click();
+    Frame_.Guard(this, [this, Words] { Decoder_.Show_Words(*this, Words); });
+}
+
+void TDecode_Error_Form::Show_Watching(const Watch_Tally* Tally) {
+    Tally_ = Tally;
+    const bool Watching = Tally != nullptr;
+    // The fields show what the controller holds, not what is typed.
+    Ui_->E_Code_low32->setReadOnly(Watching);
+    Ui_->E_Code_high32->setReadOnly(Watching);
+    Ui_->Button1->setEnabled(!Watching);
+    if (Read_Controller_ != nullptr)
+        Read_Controller_->setEnabled(!Watching);
+    for (int Flag = 1; Flag <= Flag_Count; ++Flag)
+        Show_Flag_Notes(Flag);
+}
+
+void TDecode_Error_Form::Show_Lists_Not_Current(const QString& Why) {
+    Set_Lists_Current(false, Why);
+}
+
+void TDecode_Error_Form::Show_Lists_Current() { Set_Lists_Current(true, QString()); }
+
+void TDecode_Error_Form::Set_Lists_Current(bool Current, const QString& Why) {
+    for (int Word_Index : {0, 1}) {
+        QListWidget* List = Flag_List(Word_Index);
+        auto* Delegate = qobject_cast<Row_Delegate*>(List->itemDelegate());
+        if (Delegate == nullptr || Delegate->Current() == Current)
+            continue;
+        Delegate->Set_Current(Current);
+        // What a screen reader says of the list as a whole.
+        List->setAccessibleDescription(
+            Current ? QString() : Why + QStringLiteral(": the last words read, not current"));
+        List->viewport()->update();
+    }
 }
 
 void TDecode_Error_Form::Help_Click() {
@@ -254,8 +297,7 @@ void TDecode_Error_Form::High_Flag_Activated(const QModelIndex& Index) {
 void TDecode_Error_Form::Show_Flag_Help(int Word_Index, int Row) {
     Frame_.Guard(this, [this, Word_Index, Row] {
         if (Help_Form_ != nullptr)
-            Help_Form_->Show_Flag_Help(*this, Help_File_Path(),
-                                       Error_Decoder::Flag_Number(Word_Index, Row));
+            Help_Form_->Show_Flag_Help(*this, Help_File_Path(), Flag_Number(Word_Index, Row));
     });
 }
 
@@ -286,120 +328,6 @@ bool TDecode_Error_Form::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TDecode_Error_Form::closeEvent(QCloseEvent* Event) {
-    // The watch ends with the window.
-    if (Watched_Item_ != nullptr)
-        Watched_Item_->setChecked(false);
+    Q_EMIT Closing();
     QMainWindow::closeEvent(Event);
-}
-
-void TDecode_Error_Form::Attach_Watch(Controller_Watch& Watch, const QStringList& Names) {
-    Watch_ = &Watch;
-    QList<QAction*> Items;
-    if (Names.size() > 1) {
-        QMenu* Menu = Names_Menu(*Ui_->File1, *Ui_->Exit1, QStringLiteral("Watch Controller"),
-                                 "Watch_Controller", Names, this);
-        Watch_Controller_ = Menu->menuAction();
-        Items = Menu->actions();
-    } else {
-        Watch_Controller_ = new QAction(QStringLiteral("Watch Controller"), this);
-        Watch_Controller_->setObjectName(QStringLiteral("Watch_Controller"));
-        // Beside Read's Ctrl+R; no standard key of Windows, KDE or GNOME.
-        Watch_Controller_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-        Ui_->File1->insertAction(Ui_->Exit1, Watch_Controller_);
-        Items = {Watch_Controller_};
-    }
-    Assign_Access_Letters(*Ui_->MainMenu1);
-    for (QAction* Item : Items) {
-        Item->setCheckable(true);
-        connect(Item, &QAction::toggled, this, [this, Item](bool On) { Watch_Toggled(*Item, On); });
-    }
-
-    Watch_Bar_ = new Watch_Status_Bar(this);
-    setStatusBar(Watch_Bar_);
-    setFixedSize(Ui_->Client->width(), Ui_->Client->height() + menuBar()->sizeHint().height() +
-                                           Watch_Bar_->sizeHint().height());
-
-    connect(&Watch, &Controller_Watch::Started, this, &TDecode_Error_Form::Watch_Started);
-    connect(&Watch, &Controller_Watch::Words_Read, this, &TDecode_Error_Form::Watch_Words);
-    connect(&Watch, &Controller_Watch::Flag_Changed, this, &TDecode_Error_Form::Watch_Flag_Changed);
-    connect(&Watch, &Controller_Watch::Controller_Lost, Watch_Bar_,
-            &Watch_Status_Bar::Show_Unreachable);
-    connect(&Watch, &Controller_Watch::Controller_Back, Watch_Bar_,
-            &Watch_Status_Bar::Show_Answering);
-    connect(&Watch, &Controller_Watch::Warning, Watch_Bar_, &Watch_Status_Bar::Show_Warning);
-    connect(&Watch, &Controller_Watch::Ended, this, &TDecode_Error_Form::Watch_Ended);
-}
-
-void TDecode_Error_Form::Watch_Toggled(QAction& Item, bool On) {
-    Frame_.Guard(this, [this, &Item, On] {
-        if (On) {
-            // Another controller's watch ends first: one watch at a time.
-            if (QAction* Before = std::exchange(Watched_Item_, &Item)) {
-                const QSignalBlocker Quiet(Before);
-                Before->setChecked(false);
-                Watch_->Stop();
-                Leave_Watch();
-            }
-            Watch_->Start(Item.data().toString());
-            return;
-        }
-        if (Watched_Item_ != &Item)
-            return;
-        Watched_Item_ = nullptr;
-        Watch_->Stop();
-        Leave_Watch();
-    });
-}
-
-void TDecode_Error_Form::Watch_Started(const QDateTime& Since, const QString& Controller) {
-    Frame_.Guard(this, [this, &Since, &Controller] {
-        Watching_ = true;
-        Tally_.Clear();
-        // The fields show what the controller holds, not what is typed.
-        Ui_->E_Code_low32->setReadOnly(true);
-        Ui_->E_Code_high32->setReadOnly(true);
-        Ui_->Button1->setEnabled(false);
-        if (Read_Controller_ != nullptr)
-            Read_Controller_->setEnabled(false);
-        Watch_Bar_->Show_Watching(Since, Controller);
-    });
-}
-
-void TDecode_Error_Form::Watch_Words(Alarm_Words Words) {
-    Frame_.Guard(this, [this, Words] {
-        Tally_.Words_Read(Words);
-        Watch_Bar_->Show_Answering();
-        Show_Controller_Words(Words);
-    });
-}
-
-void TDecode_Error_Form::Watch_Flag_Changed(int Flag, bool Raised, const QString& Time) {
-    Frame_.Guard(this, [this, Flag, Raised, &Time] {
-        Tally_.Flag_Changed(Flag, Raised, Time.toStdString());
-        Show_Flag_Notes(Flag);
-    });
-}
-
-void TDecode_Error_Form::Watch_Ended(const QString& Message) {
-    // Unchecking leaves the watch as the user would; then the reason, as Read tells it.
-    if (Watched_Item_ != nullptr)
-        Watched_Item_->setChecked(false);
-    Leave_Watch();
-    Frame_.Show_Error(this, Message);
-}
-
-void TDecode_Error_Form::Leave_Watch() {
-    if (!Watching_)
-        return;
-    Watching_ = false;
-    Tally_.Clear();
-    Ui_->E_Code_low32->setReadOnly(false);
-    Ui_->E_Code_high32->setReadOnly(false);
-    Ui_->Button1->setEnabled(true);
-    if (Read_Controller_ != nullptr)
-        Read_Controller_->setEnabled(true);
-    Watch_Bar_->Show_Not_Watching();
-    // The marks go with the watch.
-    for (int Flag = 1; Flag <= Watch_Tally::Flags; ++Flag)
-        Show_Flag_Notes(Flag);
 }

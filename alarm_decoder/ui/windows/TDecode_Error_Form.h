@@ -1,8 +1,6 @@
 #pragma once
 
 #include "Error_Code.h"
-#include "Flag_Changes.h"
-#include "Watch_Tally.h"
 #include "qv_Help_Box.h"
 
 #include <QMainWindow>
@@ -11,14 +9,15 @@
 
 class App_Frame;
 class Controller_Read_Request;
-class Controller_Watch;
 class History_Window_Opener;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QModelIndex;
+class QStatusBar;
 class TAboutBox;
 class THelp_Form;
-class Watch_Status_Bar;
+class Watch_Tally;
 
 namespace Ui {
 class TDecode_Error_Form;
@@ -39,11 +38,26 @@ public:
     // Where the site has a controller file, File offers to read the words from the controller;
     // where the file names several (Names), a submenu of them.
     void Attach_Controller(Controller_Read_Request& Controller, const QStringList& Names = {});
-    // And to watch it: a checkable item (a submenu of the names, one checked at most), and a
-    // status bar below the fixed client area that says which one the window shows.
-    void Attach_Watch(Controller_Watch& Watch, const QStringList& Names = {});
     // With it, File offers the Alarm History window, above Exit.
     void Attach_History(History_Window_Opener& History);
+
+    // What a watch of the controller (Watch_Session) shows here.
+    // An item of File above Exit, or a submenu of File with an item per name (its data).
+    void Add_File_Item(QAction& Item);
+    QMenu* Add_Names_Menu(const QString& Title, const char* Name, const QStringList& Names);
+    // Below the fixed client area, the same width.
+    void Show_Status_Bar(QStatusBar& Bar);
+    // With a tally the fields show a watch's words: typing, the button and Read from Controller
+    // rest, and each flag line is marked and described by what it did in the watch. Without,
+    // all is as before the watch.
+    void Show_Watching(const Watch_Tally* Tally);
+    void Show_Read_Words(Alarm_Words Words);
+    // The flag's line as the tally has it now.
+    void Show_Flag_Notes(int Flag);
+    // The lists hold the last words read, which are not current: greyed, and Why told to
+    // screen readers.
+    void Show_Lists_Not_Current(const QString& Why);
+    void Show_Lists_Current();
 
     std::string Low_Input_Text() const override;
     std::string High_Input_Text() const override;
@@ -55,6 +69,12 @@ public:
     void Bring_To_Front() override;
 
     QString Help_File_Path() const;
+
+Q_SIGNALS:
+    // Words read from Controller ("" where the file names one) are shown, not by a watch.
+    void Controller_Words_Shown(QString Controller);
+    // The window is being closed.
+    void Closing();
 
 private:
     void Button_Click();
@@ -68,15 +88,8 @@ private:
     void Show_Flag_Help(int Word_Index, int Row);
     void Copy_Active_Flags(int Word_Index);
     QListWidget* Flag_List(int Word_Index) const;
-
-    void Watch_Toggled(QAction& Item, bool On);
-    void Watch_Started(const QDateTime& Since, const QString& Controller);
-    void Watch_Words(Alarm_Words Words);
-    void Watch_Flag_Changed(int Flag, bool Raised, const QString& Time);
-    void Watch_Ended(const QString& Message);
-    void Leave_Watch();
-    void Show_Flag_Notes(int Flag);
     void Show_Flag_Notes(QListWidgetItem& Line, int Flag);
+    void Set_Lists_Current(bool Current, const QString& Why);
 
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -89,12 +102,6 @@ private:
     Controller_Read_Request* Controller_ = nullptr;
     QAction* Read_Controller_ = nullptr;
     QString Start_Dir_;
-    // Only while a site has a controller file.
-    Controller_Watch* Watch_ = nullptr;
-    QAction* Watch_Controller_ = nullptr; // the item, or the submenu's
-    QAction* Watched_Item_ = nullptr;     // the item checked
-    QString Read_Name_;                   // the controller of the read asked for
-    Watch_Status_Bar* Watch_Bar_ = nullptr;
-    bool Watching_ = false;
-    Watch_Tally Tally_;
+    QString Read_Name_;                  // the controller of the read asked for
+    const Watch_Tally* Tally_ = nullptr; // while watching
 };

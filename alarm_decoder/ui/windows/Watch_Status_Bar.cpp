@@ -59,9 +59,11 @@ void Watch_Status_Bar::Show_Answering() {
     Set_Controller_Text(QStringLiteral("Controller answers"), QString(), false);
 }
 
-void Watch_Status_Bar::Show_Unreachable(const QString& Reason) {
-    Set_Controller_Text(QStringLiteral("Controller unreachable"), Reason, true);
+void Watch_Status_Bar::Show_Unreachable(const QString& Reason, const QString& Since) {
+    Set_Controller_Text(QStringLiteral("Controller unreachable since ") + Since, Reason, true);
 }
+
+QString Watch_Status_Bar::Controller_Text() const { return Controller_->text(); }
 
 void Watch_Status_Bar::Set_Controller_Text(const QString& Text, const QString& Reason, bool Alert) {
     Controller_->setText(Text);

@@ -21,12 +21,14 @@ public:
     void Show_Read(const QString& Controller);
     void Show_Not_Watching();
     void Show_Answering();
-    void Show_Unreachable(const QString& Reason);
+    // Since: the moment the watch found it so, as its lines show moments.
+    void Show_Unreachable(const QString& Reason, const QString& Since);
     void Show_Warning(const QString& Message);
 
     QLabel* Watch_Label() const { return Watch_; }
     QLabel* Controller_Label() const { return Controller_; }
     QLabel* Warning_Label() const { return Warning_; }
+    QString Controller_Text() const;
 
 private:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
