@@ -112,7 +112,7 @@ void Span_Scan::Load_State_At_Start(Span_Sink& Sink) {
                 Statement& Last = Flag == 0 ? Link_Last : Flag_Last;
                 Last.Bind(1, Id).Bind(2, Name).Bind(4, From_);
                 if (Flag != 0)
-                    Last.Bind(3, History_Flag_Name(Flag));
+                    Last.Bind(3, Flag_Name(Flag));
                 if (Last.Step()) {
                     Note(Controller, Flag, Last.Integer(0), Last.Integer(1));
                     const std::string Kind = Last.Text(2);

@@ -177,7 +177,7 @@ History_Store::Outcome History_Store::Write(std::int64_t Now_Ms, Attempt When) {
                     .Bind(7, Watch);
                 if (Event.What == History_Event::Kind::Raised ||
                     Event.What == History_Event::Kind::Cleared)
-                    S.Insert_Event.Bind(5, History_Flag_Name(Event.Flag));
+                    S.Insert_Event.Bind(5, Flag_Name(Event.Flag));
                 else
                     S.Insert_Event.Bind_Null(5);
                 S.Insert_Event.Step();

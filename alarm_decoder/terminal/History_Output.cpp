@@ -99,7 +99,7 @@ void Print_Events(const History_Query& Query, const History_Period& Period, Even
                 Write_Output_Line(Output.Event_Line(Event));
             else
                 Print_Csv_Record({Time_Text(Event.Utc_Ms, Event.Offset_S).toStdString(),
-                                  Event.Controller, History_Flag_Name(Event.Flag),
+                                  Event.Controller, Flag_Name(Event.Flag),
                                   Kind_Word(Event.What), Event.Text});
         }
         if (Events.size() < Page)
@@ -114,7 +114,7 @@ void Print_Report(const History_Report& Report, bool Json) {
     if (Json) {
         for (const Flag_Report& Line : Report.Flags)
             Write_Output_Line(Json_Text(
-                {{"flag", QString::fromStdString(History_Flag_Name(Line.Flag))},
+                {{"flag", QString::fromStdString(Flag_Name(Line.Flag))},
                  {"raised", Line.Raised},
                  {"active_ms", qint64{Line.Active_Ms}},
                  {"longest_ms", qint64{Line.Longest_Ms}},
@@ -158,7 +158,7 @@ void Print_Report(const History_Report& Report, bool Json) {
         Row("FLAG", "CONTROLLER", "RAISED", "ACTIVE", "LONGEST", "UNKNOWN", "CHATTERING",
             "STILL ACTIVE", "MEANING");
     for (const Flag_Report& Line : Report.Flags)
-        Row(History_Flag_Name(Line.Flag), Line.Controller, std::to_string(Line.Raised),
+        Row(Flag_Name(Line.Flag), Line.Controller, std::to_string(Line.Raised),
             Duration_Text(Line.Active_Ms), Duration_Text(Line.Longest_Ms),
             Duration_Text(Line.Unknown_Ms), Line.Chattering ? "yes" : "no",
             Still_Text(Line, Report.Until_Ms), Line.Meaning);

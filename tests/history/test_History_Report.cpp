@@ -16,9 +16,9 @@ const History_Period Period{T0, T0 + 30 * Min};
 std::vector<History_Event> Pulses(int Flag, std::vector<std::int64_t> Starts, std::int64_t Length) {
     std::vector<History_Event> Events;
     for (const std::int64_t Start : Starts) {
-        Events.push_back(Flag_Event(Start, Flag, true, "meaning of " + History_Flag_Name(Flag)));
+        Events.push_back(Flag_Event(Start, Flag, true, "meaning of " + Flag_Name(Flag)));
         Events.push_back(
-            Flag_Event(Start + Length, Flag, false, "meaning of " + History_Flag_Name(Flag)));
+            Flag_Event(Start + Length, Flag, false, "meaning of " + Flag_Name(Flag)));
     }
     return Events;
 }

@@ -5,7 +5,7 @@
 
 #include <QDateTime>
 
-QString Flag_Label(int Flag) { return QString::fromStdString(History_Flag_Name(Flag)); }
+QString Flag_Label(int Flag) { return QString::fromStdString(Flag_Name(Flag)); }
 
 QString Stored_Time_Text(std::int64_t Utc_Ms, int Offset_S) {
     return QString::fromStdString(Event_Time_Text(Utc_Ms, Offset_S));
