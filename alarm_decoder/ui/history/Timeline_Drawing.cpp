@@ -180,8 +180,12 @@ void Draw_Timeline(QPainter& Painter, const Timeline_Geometry& G, const Timeline
         QRegion Where(Plot);
         for (std::size_t Later = I + 1; Later < Content.Layers.size(); ++Later) {
             const Span_Layer& Over = *Content.Layers[Later];
-            const int X1 = static_cast<int>(std::floor(G.X_Of(Over.Covered_From)));
-            const int X2 = static_cast<int>(std::ceil(G.X_Of(Over.Covered_Until)));
+            // Zoomed far in, a layer's ends lie far outside the plot, beyond what an int holds.
+            const auto Clamped = [&Plot](double X) {
+                return std::clamp(X, Plot.left() - 1.0, Plot.right() + 2.0);
+            };
+            const int X1 = static_cast<int>(std::floor(Clamped(G.X_Of(Over.Covered_From))));
+            const int X2 = static_cast<int>(std::ceil(Clamped(G.X_Of(Over.Covered_Until))));
             Where -= QRegion(X1, Plot.top(), std::max(0, X2 - X1), Plot.height());
         }
         Painter.save();
