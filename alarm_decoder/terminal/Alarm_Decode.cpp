@@ -13,6 +13,7 @@
 #include "History_Output.h"
 #include "History_Sink.h"
 #include "Printed_Lines.h"
+#include "Qt_Messages.h"
 #include "Slot_Guard.h"
 #include "Stop_Signals.h"
 #include "Terminal_Decoder.h"
@@ -415,6 +416,7 @@ int Run_As_Service(const Decode_Options& Options) {
 int Run_Alarm_Decode(int Argc, char** Argv) {
     try {
         QCoreApplication App(Argc, Argv);
+        Keep_Qt_Messages_Out();
         const Parsed_Command_Line Parsed = Parse_Command_Line(App.arguments().mid(1));
         if (!Parsed.Options) {
             Write_Error(Parsed.Error);
