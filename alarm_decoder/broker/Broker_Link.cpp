@@ -33,8 +33,8 @@ const char* const Online = "online";
 const char* const Offline = "offline";
 } // namespace
 
-Broker_Link::Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Tell Say)
-    : Settings_(std::move(Settings)), Tls_(Tls), Say_(std::move(Say)),
+Broker_Link::Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Kept_Elsewhere Kept, Tell Say)
+    : Settings_(std::move(Settings)), Tls_(Tls), Kept_(Kept), Say_(std::move(Say)),
       Status_Topic_(
           (Settings_.Topic + QStringLiteral("/watcher/") + Settings_.Client_Id).toStdString()) {
     mosquitto_lib_init();
@@ -163,6 +163,8 @@ void Broker_Link::Connect_Next() {
     mosquitto_log_callback_set(Mosq_, &Broker_Link::On_Log);
     Last_Error_.clear();
     Refusal_.clear();
+    if (Tls_ != nullptr)
+        (void)Tls_->Take_Certificate_Asked(); // of an attempt before
     // An address, never a name: libmosquitto would look a name up inside the event loop.
     const int Result =
         mosquitto_connect_async(Mosq_, Address.constData(), Settings_.Port, Settings_.Keep_Alive_S);
@@ -240,6 +242,14 @@ std::string Broker_Link::Reason_Of(int Result, int Error_Number) {
         return "TLS: the broker's certificate was refused: " + Tls_Refusal;
     if (!Refusal_.empty())
         return Refusal_;
+    // A broker that demands a client certificate closes the connection once it has none,
+    // which libmosquitto tells as any closed connection (TLS 1.3: after the handshake ended).
+    if (Tls_ != nullptr && Tls_->Take_Certificate_Asked() && !Up_)
+        return "TLS: the broker asks for a client certificate and none is given ([MQTT] "
+               "Cert_File and Key_File)";
+    if (Result == MOSQ_ERR_KEEPALIVE)
+        return "the broker did not answer within the keep-alive of " +
+               std::to_string(Settings_.Keep_Alive_S) + " s";
     if (Result == MOSQ_ERR_TLS || Result == MOSQ_ERR_TLS_HANDSHAKE)
         return "TLS failed" + (Last_Error_.empty() ? std::string() : ": " + Last_Error_);
     if (Result == MOSQ_ERR_ERRNO && Error_Number != 0)
@@ -268,9 +278,11 @@ void Broker_Link::Tell_Dropped() {
     const std::uint64_t Dropped = Outbox_.Take_Dropped();
     if (Dropped == 0)
         return;
-    Say_("MQTT broker: " + std::to_string(Dropped) + " of the oldest events held for it were " +
-         "dropped, more than " + std::to_string(Most_Held) +
-         " being held; the alarm history keeps them");
+    Say_("MQTT broker: " + std::to_string(Dropped) + " of the oldest events held for it in " +
+         "memory were dropped, more than " + std::to_string(Most_Held) + " being held; " +
+         (Kept_ == Kept_Elsewhere::In_History
+              ? "the alarm history keeps them"
+              : "there is no alarm history, so the broker never gets them (they were printed)"));
 }
 
 void Broker_Link::Pump() {

@@ -34,9 +34,12 @@ class Broker_Link : public QObject {
 public:
     static constexpr std::size_t Most_Held = 100000;
     using Tell = std::function<void(const std::string&)>;
+    // Whether an alarm history keeps the events beside the broker: what the oldest held ones
+    // dropped past Most_Held mean to a site.
+    enum class Kept_Elsewhere { In_History, Nowhere };
 
     // Tls: where the settings ask for TLS, outliving the link. Say: one line for a person.
-    Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Tell Say);
+    Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Kept_Elsewhere Kept, Tell Say);
     ~Broker_Link() override;
 
     void Start();
@@ -76,6 +79,7 @@ private:
 
     Broker_Settings Settings_;
     Tls_Context* Tls_;
+    Kept_Elsewhere Kept_;
     Tell Say_;
     std::string Status_Topic_;
     mosquitto* Mosq_ = nullptr;

@@ -6,6 +6,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <utility>
+
 namespace {
 QString OpenSSL_Reason() {
     const unsigned long Code = ERR_get_error();
@@ -56,6 +58,10 @@ std::unique_ptr<Tls_Context> Tls_Context::Make(const QString& Controller_File,
         if (SSL_CTX_use_PrivateKey_file(Context, Key.constData(), SSL_FILETYPE_PEM) != 1 ||
             SSL_CTX_check_private_key(Context) != 1)
             return Fail("Key_File", Settings.Key_File);
+    } else {
+        // Called only where a broker asks for a certificate: noted, so that its closing the
+        // connection then is told for what it is.
+        SSL_CTX_set_client_cert_cb(Context, &Tls_Context::No_Certificate);
     }
     return Made;
 }
@@ -74,6 +80,14 @@ int Tls_Context::Verify(int Ok, X509_STORE_CTX* Store) {
         Self->Refusal_ = X509_verify_cert_error_string(X509_STORE_CTX_get_error(Store));
     return Ok;
 }
+
+int Tls_Context::No_Certificate(SSL* Ssl, X509**, EVP_PKEY**) {
+    if (auto* Self = static_cast<Tls_Context*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(Ssl))))
+        Self->Certificate_Asked_ = true;
+    return 0; // none: the handshake goes on without one
+}
+
+bool Tls_Context::Take_Certificate_Asked() { return std::exchange(Certificate_Asked_, false); }
 
 std::string Tls_Context::Take_Refusal() {
     std::string Refusal;

@@ -7,7 +7,10 @@
 #include <memory>
 #include <string>
 
+struct evp_pkey_st;
 struct ssl_ctx_st;
+struct ssl_st;
+struct x509_st;
 struct x509_store_ctx_st;
 
 // The TLS side of the broker's connection, made once from the settings: the broker's
@@ -25,11 +28,15 @@ public:
     ssl_ctx_st* Get() const { return Context_; }
     // Why the broker's certificate was last refused ("" where it was not), and forgets it.
     std::string Take_Refusal();
+    // Whether a broker asked for a client certificate, none being set, since last taken.
+    bool Take_Certificate_Asked();
 
 private:
     Tls_Context() = default;
     static int Verify(int Ok, x509_store_ctx_st* Store);
+    static int No_Certificate(ssl_st* Ssl, x509_st** Certificate, evp_pkey_st** Key);
 
     ssl_ctx_st* Context_ = nullptr;
     std::string Refusal_;
+    bool Certificate_Asked_ = false;
 };

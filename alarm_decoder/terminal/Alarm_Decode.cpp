@@ -13,6 +13,7 @@
 #include "History_Output.h"
 #include "History_Sink.h"
 #include "Printed_Lines.h"
+#include "Qt_Messages.h"
 #include "Slot_Guard.h"
 #include "Stop_Signals.h"
 #include "Terminal_Decoder.h"
@@ -212,7 +213,8 @@ struct Broker_Parts {
 };
 
 // False after telling what is wrong with the [MQTT] section.
-bool Make_Broker(const Decode_Options& Options, Broker_Parts& Parts) {
+bool Make_Broker(const Decode_Options& Options, Broker_Link::Kept_Elsewhere Kept,
+                 Broker_Parts& Parts) {
     if (Options.No_Broker)
         return true;
     const Broker_File File = Read_Broker_Settings(Options.Controller_File);
@@ -230,10 +232,9 @@ bool Make_Broker(const Decode_Options& Options, Broker_Parts& Parts) {
             return false;
         }
     }
-    Parts.Link =
-        std::make_unique<Broker_Link>(*File.Settings, Parts.Tls.get(), [](const std::string& Line) {
-            Write_Error_Line("alarm_decode: " + Line);
-        });
+    Parts.Link = std::make_unique<Broker_Link>(
+        *File.Settings, Parts.Tls.get(), Kept,
+        [](const std::string& Line) { Write_Error_Line("alarm_decode: " + Line); });
     Parts.Sink = std::make_unique<Broker_Sink>(*Parts.Link, File.Settings->Topic.toStdString());
     return true;
 }
@@ -243,19 +244,22 @@ bool Make_Broker(const Decode_Options& Options, Broker_Parts& Parts) {
 int Watch(const Decode_Options& Options, const Controller_File& File, const Controller_Set& Set,
           const Decode_Output& Output, const QString& Help_File, Watch_Service* Service) {
     // A broker's settings are checked before anything is written or sent.
+    const QString History_File = Options.No_History ? QString() : History_Path(Options, &File);
     Broker_Parts Broker;
-    if (!Make_Broker(Options, Broker))
+    if (!Make_Broker(Options,
+                     History_File.isEmpty() ? Broker_Link::Kept_Elsewhere::Nowhere
+                                            : Broker_Link::Kept_Elsewhere::In_History,
+                     Broker))
         return Refused;
     std::optional<History_Sink> History;
     if (!Options.No_History) {
-        const QString Path = History_Path(Options, &File);
-        if (Path.isEmpty())
+        if (History_File.isEmpty())
             Write_Error(QStringLiteral("no folder for the alarm history (neither XDG_DATA_HOME "
                                        "nor HOME is set); the watch goes on without it"));
         else
-            History.emplace(Path.toStdString(), File.History_Days, [](const std::string& Warning) {
-                Write_Error_Line("alarm_decode: " + Warning);
-            });
+            History.emplace(
+                History_File.toStdString(), File.History_Days,
+                [](const std::string& Warning) { Write_Error_Line("alarm_decode: " + Warning); });
     }
     Printed_Lines Lines(Output, Options.Words);
     std::vector<Watch_Sink*> Sinks;
@@ -415,6 +419,7 @@ int Run_As_Service(const Decode_Options& Options) {
 int Run_Alarm_Decode(int Argc, char** Argv) {
     try {
         QCoreApplication App(Argc, Argv);
+        Keep_Qt_Messages_Out();
         const Parsed_Command_Line Parsed = Parse_Command_Line(App.arguments().mid(1));
         if (!Parsed.Options) {
             Write_Error(Parsed.Error);

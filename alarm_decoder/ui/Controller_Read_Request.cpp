@@ -55,17 +55,25 @@ void Controller_Read_Request::Failed_To_Start(QProcess::ProcessError Error) {
 void Controller_Read_Request::Finished(int Exit_Code, QProcess::ExitStatus Status) {
     Watchdog_.stop();
     const QString Output = QString::fromUtf8(Process_->readAllStandardOutput());
-    QString Message = QString::fromUtf8(Process_->readAllStandardError()).trimmed();
+    // The last of the program's own messages is why it gave up; warnings may come before it.
+    const QStringList Messages =
+        Reader_Program::Own_Messages(QString::fromUtf8(Process_->readAllStandardError()));
     if (Status == QProcess::NormalExit && Exit_Code == 0) {
         const auto Words = Words_Of(QJsonDocument::fromJson(Output.toUtf8()).object());
         if (Words) {
             Q_EMIT Words_Read(*Words);
             return;
         }
-        Message =
-            QStringLiteral("%1 gave no alarm words: %2").arg(Reader_.Program(), Output.trimmed());
+        Q_EMIT Failed(
+            QStringLiteral("%1 gave no alarm words: %2").arg(Reader_.Program(), Output.trimmed()));
     } else if (Status != QProcess::NormalExit) {
-        Message = QStringLiteral("%1 ended without reading the controller").arg(Reader_.Program());
+        Q_EMIT Failed(
+            QStringLiteral("%1 ended without reading the controller").arg(Reader_.Program()));
+    } else if (!Messages.isEmpty()) {
+        Q_EMIT Failed(Messages.last());
+    } else {
+        Q_EMIT Failed(QStringLiteral("%1 did not read the controller (exit status %2)")
+                          .arg(Reader_.Program())
+                          .arg(Exit_Code));
     }
-    Q_EMIT Failed(Reader_Program::Message_Text(Message));
 }

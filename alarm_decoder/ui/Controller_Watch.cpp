@@ -85,15 +85,14 @@ void Controller_Watch::Read_Errors() {
         return;
     Error_Text_ += Process_->readAllStandardError();
     for (qsizetype End = Error_Text_.indexOf('\n'); End >= 0; End = Error_Text_.indexOf('\n')) {
-        const QString Line = QString::fromUtf8(Error_Text_.left(End)).trimmed();
+        const auto Message = Reader_Program::Own_Message(QString::fromUtf8(Error_Text_.left(End)));
         Error_Text_.remove(0, End + 1);
-        if (Line.isEmpty())
+        if (!Message)
             continue;
-        const QString Message = Reader_Program::Message_Text(Line);
         if (Output_Seen_)
-            Q_EMIT Warning(Message);
+            Q_EMIT Warning(*Message);
         else
-            Held_Messages_.append(Message);
+            Held_Messages_.append(*Message);
     }
 }
 
@@ -104,9 +103,7 @@ void Controller_Watch::Finished(int Exit_Code, QProcess::ExitStatus Status) {
     // What is left on standard error ends with the reason the program gave up.
     QStringList Messages = std::exchange(Held_Messages_, {});
     Error_Text_ += Process_->readAllStandardError();
-    for (const QString& Line : QString::fromUtf8(std::exchange(Error_Text_, {})).split(u'\n'))
-        if (!Line.trimmed().isEmpty())
-            Messages.append(Reader_Program::Message_Text(Line));
+    Messages += Reader_Program::Own_Messages(QString::fromUtf8(std::exchange(Error_Text_, {})));
     QString Reason = Messages.isEmpty() ? QString() : Messages.takeLast();
     for (const QString& Message : Messages)
         Q_EMIT Warning(Message);

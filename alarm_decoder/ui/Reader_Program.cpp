@@ -21,10 +21,21 @@ QString Reader_Program::Cannot_Start(const QProcess& Process) const {
     return QStringLiteral("cannot start %1: %2").arg(Program_, Process.errorString());
 }
 
-QString Reader_Program::Message_Text(QString Line) {
-    if (Line.startsWith(Reader_Prefix))
-        Line.remove(0, Reader_Prefix.size());
-    return Line.section(u'\n', 0, 0).trimmed();
+std::optional<QString> Reader_Program::Own_Message(const QString& Line) {
+    if (!Line.startsWith(Reader_Prefix))
+        return std::nullopt;
+    const QString Message = Line.mid(Reader_Prefix.size()).trimmed();
+    if (Message.isEmpty())
+        return std::nullopt;
+    return Message;
+}
+
+QStringList Reader_Program::Own_Messages(const QString& Text) {
+    QStringList Messages;
+    for (const QString& Line : Text.split(u'\n'))
+        if (const auto Message = Own_Message(Line))
+            Messages.append(*Message);
+    return Messages;
 }
 
 void End_Within(QProcess& Process, int Grace_Ms) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The terminal program (alarm_decode) that reads a site's controller for the window, run as a
 // child process in the start folder: the window itself loads nothing of Modbus, serial lines
@@ -19,8 +20,12 @@ public:
     std::unique_ptr<QProcess> Prepare(const QStringList& Options) const;
     // The message for a process that did not start.
     QString Cannot_Start(const QProcess& Process) const;
-    // A message line of the program without its name before it.
-    static QString Message_Text(QString Line);
+    // A line of the child's standard error as the program's own message, without its name
+    // before it; none for any other line. Libraries write there too (Qt's categories, where a
+    // user's QT_LOGGING_RULES lets them through): those are not what the program said.
+    static std::optional<QString> Own_Message(const QString& Line);
+    // The program's own messages in Text, one a line, in order.
+    static QStringList Own_Messages(const QString& Text);
 
 private:
     QString Controller_File_;

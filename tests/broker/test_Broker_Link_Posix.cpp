@@ -35,10 +35,11 @@ TEST(Broker_Link, A_Client_Id_Libmosquitto_Refuses_Closes_Nothing_Of_Ours) {
         Settings.Client_Id = QString::fromUtf8(Id);
         std::vector<std::string> Said;
         QEventLoop Loop;
-        Broker_Link Link(Settings, nullptr, [&](const std::string& Line) {
-            Said.push_back(Line);
-            Loop.quit();
-        });
+        Broker_Link Link(Settings, nullptr, Broker_Link::Kept_Elsewhere::In_History,
+                         [&](const std::string& Line) {
+                             Said.push_back(Line);
+                             Loop.quit();
+                         });
         QTimer::singleShot(10000, &Loop, &QEventLoop::quit);
         Link.Start();
         if (Said.empty())

@@ -92,12 +92,14 @@ class Stream:
 
 
 class Broker:
-    """Debian's mosquitto on loopback: a plain listener with a password file, and two TLS
-    listeners, one whose certificate names localhost and one whose names another host."""
+    """Debian's mosquitto on loopback: a plain listener with a password file, and three TLS
+    listeners, one whose certificate names localhost, one whose names another host and one
+    that demands a client certificate."""
 
     def __init__(self, folder, persistence=False):
         self.folder = folder
         self.port, self.tls_port, self.other_tls_port = free_port(), free_port(), free_port()
+        self.client_cert_port = free_port()
         self.process = None
         passwords = os.path.join(folder, "passwords")
         run("mosquitto_passwd", "-b", "-c", passwords, USER, PASSWORD)
@@ -110,6 +112,9 @@ class Broker:
         for port, name in ((self.tls_port, "localhost"), (self.other_tls_port, "other")):
             config += [f"listener {port} 127.0.0.1", f"cafile {self.ca}",
                        f"certfile {folder}/{name}.crt", f"keyfile {folder}/{name}.key"]
+        config += [f"listener {self.client_cert_port} 127.0.0.1", f"cafile {self.ca}",
+                   f"certfile {folder}/localhost.crt", f"keyfile {folder}/localhost.key",
+                   "require_certificate true"]
         if os.geteuid() == 0:
             config.append("user root")  # else it becomes "mosquitto", who cannot read here
         self.config = os.path.join(folder, "mosquitto.conf")
@@ -137,7 +142,7 @@ class Broker:
         log.close()
         BROKERS.append(self.process)
         deadline = time.monotonic() + LIMIT
-        for port in (self.port, self.tls_port, self.other_tls_port):
+        for port in (self.port, self.tls_port, self.other_tls_port, self.client_cert_port):
             while True:
                 if self.process.poll() is not None:
                     raise RuntimeError(f"mosquitto ended: {self.read_log()}")
@@ -413,6 +418,9 @@ class Refusals(Watching):
             ({"Port": silent.port}, "no answer within 10 s"),
             ({"Host": "localhost", "Port": broker.other_tls_port, "CA_File": broker.ca},
              "TLS: the broker's certificate was refused: hostname mismatch"),
+            ({"Host": "localhost", "Port": broker.client_cert_port, "CA_File": broker.ca},
+             "(TLS: the broker asks for a client certificate and none is given ([MQTT] "
+             "Cert_File and Key_File)); "),
             ({"Host": "localhost", "Port": broker.tls_port, "CA_File": broker.ca}, None),
             ({"Host": "127.0.0.1", "Port": broker.tls_port, "CA_File": broker.ca}, None),
         ]
@@ -435,6 +443,24 @@ class Refusals(Watching):
                                      "an event over TLS")
                 self.stop(process)
                 subscriber.close()
+
+    def test_a_frozen_broker_is_told_as_its_keep_alive_passed(self):
+        broker = self.broker()
+        subscriber = Subscriber(self, broker)
+        subscriber.ready()
+        process, lines, errors = self.start_watch(self.controller_file(broker, Keep_Alive_S=5))
+        subscriber.until(lambda retained, topic, payload: (topic, payload) == (STATUS, "online"),
+                         "online")
+        # Frozen, its connection open: nothing closes it, no answer comes.
+        broker.process.send_signal(signal.SIGSTOP)
+        self.addCleanup(lambda: broker.process and broker.process.send_signal(signal.SIGCONT))
+        said = errors.until(lambda line: "not reachable" in line, "the keep-alive lost")
+        self.assertIn("(connection lost: the broker did not answer within the keep-alive of 5 s); "
+                      "the watch goes on", said[-1])
+        self.change(lines, 1, "E001")
+        broker.process.send_signal(signal.SIGCONT)
+        errors.until(lambda line: "connected again" in line, "the broker back")
+        self.stop(process)
 
     def test_settings_refused_before_anything_is_sent(self):
         broker = self.broker(started=False)

@@ -686,6 +686,41 @@ class Several_Controllers(Folder):
 
 @unittest.skipIf(UNDER_WINE, "serial lines are Linux's here: Wine's COM ports are not set up")
 @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+class Noisy_Serial_Line(Folder):
+    """Every answer with a wrong CRC (wrong_crc_line.py): Qt's RTU client warns at each."""
+
+    def test_only_the_programs_own_lines_unless_qt_logging_rules_asks(self):
+        line = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                              "wrong_crc_line.py"), self.folder],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(line.wait)
+        self.addCleanup(line.stdin.close)
+        self.addCleanup(line.stdout.close)
+        path = line.stdout.readline().split(" ", 1)[1].strip()
+        controller = controller_file(self.folder, Serial_Port=path, Baud=19200, Parity="none",
+                                     Timeout_Ms=300, Alarm_Register=0, Alarm_E_Register=2)
+        own = f"alarm_decode: cannot read the controller at {path} (unit 1): no answer within 300 ms"
+        for rules, qt_lines in ((None, False), ("qt.modbus*=true", True)):
+            with self.subTest(rules=rules):
+                env = {key: value for key, value in os.environ.items()
+                       if not key.startswith("QT_LOGGING")}
+                if rules:
+                    env["QT_LOGGING_RULES"] = rules
+                result = subprocess.run([*PROGRAM, "--controller", controller], cwd=self.folder,
+                                        text=True, capture_output=True, timeout=LIMIT, env=env)
+                self.assertEqual(result.returncode, 2)
+                lines = result.stderr.splitlines()
+                self.assertIn(own, lines)
+                if qt_lines:
+                    self.assertTrue(any("Discarding response with wrong CRC" in text
+                                        for text in lines), result.stderr)
+                else:
+                    self.assertEqual(lines, [own])
+
+
+@unittest.skipIf(UNDER_WINE, "serial lines are Linux's here: Wine's COM ports are not set up")
+@unittest.skipUnless(shutil.which("socat"), "socat is not installed")
 class Serial_Line(Folder):
     """Modbus RTU through a pseudo-terminal pair. A pseudo-terminal has no parity bits, and
     Linux refuses a change of parity alone on one: these run without parity."""

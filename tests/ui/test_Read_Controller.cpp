@@ -1,5 +1,6 @@
 // Read from Controller in the decode window, against an independent Modbus server on loopback.
 #include "Modbus_Server.h"
+#include "Noisy_Serial_Line.h"
 #include "Ui_Test_Support.h"
 
 #include <QLabel>
@@ -142,6 +143,42 @@ TEST_F(Read_Controller, AFailureShowsTheErrorBoxAndLeavesTheFields) {
     EXPECT_EQ(Server->Requests(), QStringList{});
 }
 
+// What alarm_decode says is the message, never a line Qt wrote before it: a serial line whose
+// answers all have a wrong CRC makes Qt's RTU client warn at each, and a user debugging may let
+// such lines through to the window's child.
+TEST_F(Read_Controller, TheBoxShowsTheProgramsOwnMessageNotQtsWarnings) {
+    Noisy_Serial_Line Line;
+    Server.emplace();
+    const int Port = Server->Port();
+    Server->Command("drop");
+    const struct {
+        std::string Controller;
+        QString Message;
+    } Cases[] = {
+        {"Serial_Port=" + Line.Path() + "\nBaud=19200\nParity=none\nTimeout_Ms=500\n",
+         QString::fromStdString("cannot read the controller at " + Line.Path() +
+                                " (unit 1): no answer within 500 ms.")},
+        {"Host=127.0.0.1:" + std::to_string(Port) + "\n",
+         QStringLiteral("cannot read the controller at 127.0.0.1:%1 (unit 1): TCP socket error "
+                        "(Connection refused).")
+             .arg(Port)},
+    };
+    for (const char* Rules : {static_cast<const char*>(nullptr), "qt.modbus*=true"}) {
+        const Scoped_Logging_Rules Logging(Rules);
+        for (const auto& Case : Cases) {
+            Site.reset();
+            Site.emplace([&](const Temp_Dir& Dir) {
+                Dir.Write("Controller.ini", "[Controller]\n" + Case.Controller +
+                                                "Alarm_Register=100\nAlarm_E_Register=102\n");
+            });
+            Site->Show();
+            EXPECT_EQ(Error_Box_After([&] { Press_Ctrl_R(); }), Case.Message)
+                << (Rules != nullptr ? Rules : "no rules") << " " << Case.Controller;
+        }
+    }
+    EXPECT_GT(Line.Answers(), 0);
+}
+
 TEST_F(Read_Controller, TheWindowAnswersWhileASilentControllerHoldsTheRead) {
     Server.emplace(QStringLiteral("silent"));
     Start("Timeout_Ms=8000\n");
@@ -196,9 +233,8 @@ TEST(Several_Controllers, EachOfferedByNameReadAndWatchedAlone) {
     });
     Site.Show();
     // Submenus without shortcuts: a key would not say which controller.
-    EXPECT_EQ(File_Items(Site.Form()),
-              (QStringList{"&Read from Controller ", "&Watch Controller ", "&Alarm History... ",
-                           "&Exit "}));
+    EXPECT_EQ(File_Items(Site.Form()), (QStringList{"&Read from Controller ", "&Watch Controller ",
+                                                    "&Alarm History... ", "&Exit "}));
     QStringList Names;
     for (QAction* Item : Site.Find<QMenu>("Watch_Controller_Menu")->actions())
         Names.append(Item->text());

@@ -2,6 +2,7 @@
 // independent Modbus server on loopback.
 #include "Controller_Watch.h"
 #include "Modbus_Server.h"
+#include "Noisy_Serial_Line.h"
 #include "Row_Delegate.h"
 #include "Ui_Test_Support.h"
 
@@ -392,6 +393,32 @@ TEST_F(Watch_Controller, ALostControllerIsShownWithoutABoxAndTheWatchGoesOn) {
     EXPECT_FALSE(Form().isVisible());
     EXPECT_FALSE(Watch_Item()->isChecked());
     EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
+}
+
+// Qt's RTU client warns at each answer with a wrong CRC; where a user debugging lets those lines
+// through, they still never reach the status bar: the reason is the watch's own.
+TEST_F(Watch_Controller, QtsWarningsAtEachReadNeverReachTheStatusBar) {
+    Noisy_Serial_Line Line;
+    const Scoped_Logging_Rules Logging("qt.modbus*=true");
+    Site.emplace([&](const Temp_Dir& Dir) {
+        Dir.Write("Controller.ini", "[Controller]\nSerial_Port=" + Line.Path() +
+                                        "\nBaud=19200\nParity=none\nTimeout_Ms=300\n"
+                                        "Poll_Ms=100\nAlarm_Register=100\nAlarm_E_Register=102\n"
+                                        "History=history.sqlite\n");
+    });
+    Site->Show();
+    QSignalSpy Warnings(Site->App.Watch.get(), &Controller_Watch::Warning);
+    Press_Ctrl_Shift_R();
+    ASSERT_TRUE(
+        Until([&] { return Panel("Controller_State").startsWith("Controller unreachable"); }));
+    EXPECT_EQ(Site->Find<QLabel>("Controller_State")->toolTip(), "no answer within 300 ms");
+    // Several reads, each with its wrong CRC and Qt's lines about it.
+    ASSERT_TRUE(Until([&] { return Line.Answers() >= 5; }));
+    EXPECT_EQ(Warnings.size(), 0) << Warnings.value(0).value(0).toString().toStdString();
+    EXPECT_EQ(Panel("Watch_Warning"), "");
+    EXPECT_TRUE(Watch_Item()->isChecked());
+    Choose_From_File(Qt::Key_W);
+    ASSERT_TRUE(Until([] { return Reader_Children() == 0; }));
 }
 
 TEST_F(Watch_Controller, AHistoryThatCannotBeWrittenIsSaidOnceAndTheWatchGoesOn) {
