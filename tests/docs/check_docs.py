@@ -18,13 +18,15 @@ FENCE = re.compile(r"^(```|~~~)")
 
 
 def prose(text):
-    """The text outside fenced code blocks, where brackets are not links."""
-    inside = False
+    """The text outside fenced code blocks, where brackets are not links, as one text: a
+    link's text may wrap."""
+    inside, kept = False, []
     for line in text.splitlines():
         if FENCE.match(line.strip()):
             inside = not inside
         elif not inside:
-            yield line
+            kept.append(line)
+    return "\n".join(kept)
 
 
 def documents(root):
@@ -32,23 +34,22 @@ def documents(root):
 
 
 def local(target):
-    return not re.match(r"^[a-z]+:", target) and not target.startswith("#")
+    return not re.match(r"^[a-z]+:", target)
 
 
 def check_pictures(root):
     faults, seen = [], {}
     for doc in documents(root):
-        for line in prose(doc.read_text(encoding="utf-8")):
-            for caption, target in IMAGE.findall(line):
-                path = (doc.parent / target).resolve()
-                where = f"{doc.relative_to(root)}: {target}"
-                if not path.is_file():
-                    faults.append(f"{where}: no such picture")
-                    continue
-                digest = hashlib.sha256(path.read_bytes()).hexdigest()
-                first = seen.setdefault(digest, (path, where))
-                if first[0] != path:
-                    faults.append(f"{where} is the same file as {first[1]}")
+        for _, target in IMAGE.findall(prose(doc.read_text(encoding="utf-8"))):
+            path = (doc.parent / target).resolve()
+            where = f"{doc.relative_to(root)}: {target}"
+            if not path.is_file():
+                faults.append(f"{where}: no such picture")
+                continue
+            digest = hashlib.sha256(path.read_bytes()).hexdigest()
+            first = seen.setdefault(digest, (path, where))
+            if first[0] != path:
+                faults.append(f"{where} is the same file as {first[1]}")
     if not seen:
         faults.append("no pictures named at all: the reader of the Markdown is broken")
     for path in sorted((root / "docs" / "pictures").iterdir()):
@@ -61,7 +62,7 @@ def check_pictures(root):
 def anchors(page):
     """GitHub's anchors of a page's headings: lower case, punctuation dropped, blanks as -."""
     found = set()
-    for line in prose(page.read_text(encoding="utf-8")):
+    for line in prose(page.read_text(encoding="utf-8")).splitlines():
         heading = re.match(r"^#+\s+(.*?)\s*$", line)
         if heading:
             slug = re.sub(r"[^\w\- ]", "", heading.group(1).lower()).replace(" ", "-")
@@ -72,17 +73,17 @@ def anchors(page):
 def check_links(root):
     faults, count = [], 0
     for doc in documents(root):
-        for line in prose(doc.read_text(encoding="utf-8")):
-            for target in LINK.findall(line) + [t for _, t in IMAGE.findall(line)]:
-                if not local(target):
-                    continue
-                count += 1
-                file, _, anchor = target.partition("#")
-                path = (doc.parent / file).resolve()
-                if not path.exists():
-                    faults.append(f"{doc.relative_to(root)}: {target}: no such file")
-                elif anchor and path.suffix == ".md" and anchor not in anchors(path):
-                    faults.append(f"{doc.relative_to(root)}: {target}: no such heading")
+        text = prose(doc.read_text(encoding="utf-8"))
+        for target in LINK.findall(text) + [t for _, t in IMAGE.findall(text)]:
+            if not local(target):
+                continue
+            count += 1
+            file, _, anchor = target.partition("#")
+            path = (doc.parent / file).resolve() if file else doc
+            if not path.exists():
+                faults.append(f"{doc.relative_to(root)}: {target}: no such file")
+            elif anchor and path.suffix == ".md" and anchor not in anchors(path):
+                faults.append(f"{doc.relative_to(root)}: {target}: no such heading")
     if count == 0:
         faults.append("no links found at all: the reader of the Markdown is broken")
     return faults

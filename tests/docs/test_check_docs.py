@@ -9,7 +9,8 @@ CHECK = pathlib.Path(__file__).with_name("check_docs.py")
 PNG_A, PNG_B = b"\x89PNG picture a", b"\x89PNG picture b"
 
 CLEAN = {
-    "README.md": "# Top\n\n![a](docs/pictures/a.png)\n[using](docs/using.md#a-headings-text)\n",
+    "README.md": "# Top\n\n![a](docs/pictures/a.png)\n[using,\nwrapped](docs/using.md#a-headings-text)\n"
+    "[here](#top)\n",
     "docs/using.md": "# Using\n\n## A heading's text\n\n![b](pictures/b.png)\n[top](../README.md#top)\n"
     "```sh\n[not a link](nowhere.md) ![nor a picture](none.png)\n```\n",
     "docs/pictures/a.png": PNG_A,
@@ -27,6 +28,7 @@ CASES = [
      "no such heading"),
     ({"docs/using.md": CLEAN["docs/using.md"].replace("../README.md", "README.md")}, "links",
      "README.md#top: no such file"),
+    ({"README.md": CLEAN["README.md"].replace("(#top)", "(#to)")}, "links", "#to: no such heading"),
 ]
 
 
