@@ -9,9 +9,10 @@ CHECK = pathlib.Path(__file__).with_name("check_docs.py")
 PNG_A, PNG_B = b"\x89PNG picture a", b"\x89PNG picture b"
 
 CLEAN = {
-    "README.md": "# Top\n\n![a](docs/pictures/a.png)\n[using,\nwrapped](docs/using.md#a-headings-text)\n"
-    "[here](#top)\n",
-    "docs/using.md": "# Using\n\n## A heading's text\n\n![b](pictures/b.png)\n[top](../README.md#top)\n"
+    "README.md": "# Top\n\n![a](docs/pictures/a.png)\n"
+    "[using,\nwrapped](docs/using.md#a-headings-text)\n[here](#top)\n",
+    "docs/using.md": "# Using\n\n## A heading's text\n\n![b](pictures/b.png)\n"
+    "[top](../README.md#top)\n"
     "```sh\n[not a link](nowhere.md) ![nor a picture](none.png)\n```\n",
     "docs/pictures/a.png": PNG_A,
     "docs/pictures/b.png": PNG_B,
@@ -44,7 +45,8 @@ def tree(root, changes):
 def run(check, changes):
     with tempfile.TemporaryDirectory() as folder:
         tree(pathlib.Path(folder), changes)
-        done = subprocess.run([sys.executable, CHECK, check, folder], capture_output=True, text=True)
+        done = subprocess.run([sys.executable, CHECK, check, folder], capture_output=True,
+                              text=True)
         return done.returncode, done.stderr
 
 
