@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,9 +70,11 @@ TEST_F(Help_Window, LayoutMatchesTheDesign) {
     auto* Scroll = Help().findChild<QScrollArea*>("Client_Area");
     EXPECT_FALSE(Scroll->verticalScrollBar()->isVisible());
     Help().resize(300, 200);
-    QApplication::processEvents();
-    EXPECT_TRUE(Scroll->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(Scroll->horizontalScrollBar()->isVisible());
+    // On Windows the resize comes back from the window system, later on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return Scroll->verticalScrollBar()->isVisible() &&
+               Scroll->horizontalScrollBar()->isVisible();
+    }));
 }
 
 } // namespace
