@@ -2,6 +2,10 @@
 
 #include "Ini_File.h"
 
+#include <QHash>
+
+#include <limits>
+
 namespace {
 const QString Lone = QStringLiteral("Controller");
 const QString Named_Prefix = QStringLiteral("Controller.");
@@ -42,6 +46,8 @@ Controller_Sections Read_Controller_Sections(const Ini_File& Ini) {
         return Result;
     };
     std::vector<Controller_Section> Seen;
+    QHash<QString, std::size_t> Seen_Names; // the first of each name
+    std::size_t First_Lone = std::numeric_limits<std::size_t>::max();
     for (const QString& Header : Ini.Headers()) {
         const bool Is_Lone = Header.compare(Lone, Qt::CaseInsensitive) == 0;
         const bool Is_Named = Header.startsWith(Named_Prefix, Qt::CaseInsensitive);
@@ -64,15 +70,20 @@ Controller_Sections Read_Controller_Sections(const Ini_File& Ini) {
                         QStringLiteral("%1\"%2\" is no name for a controller: 1 to 32 "
                                        "letters A to Z, digits, _ or -")
                             .arg(Is_Lone ? QStringLiteral("Name ") : QString(), Section.Name));
-        for (const Controller_Section& Before : Seen) {
-            if (Is_Lone && Before.Header.compare(Lone, Qt::CaseInsensitive) == 0)
-                return Fail(Header, QStringLiteral("is there twice: one section a controller"));
-            if (Same_Controller_Name(Before.Name, Section.Name))
-                return Fail(Header, QStringLiteral("%1\"%2\" is the name of [%3] already: each "
-                                                   "controller a name of its own (names compare "
-                                                   "without regard to case)")
-                                        .arg(Key, Section.Name, Before.Header));
-        }
+        // The first section before that this one clashes with, as the file is read from the
+        // top: looked up, not searched, for plants of thousands. Names are ASCII.
+        const auto Named = Seen_Names.constFind(Section.Name.toLower());
+        const std::size_t Same = Named == Seen_Names.cend() ? Seen.size() : *Named;
+        if (Is_Lone && First_Lone <= Same)
+            return Fail(Header, QStringLiteral("is there twice: one section a controller"));
+        if (Same < Seen.size())
+            return Fail(Header, QStringLiteral("%1\"%2\" is the name of [%3] already: each "
+                                               "controller a name of its own (names compare "
+                                               "without regard to case)")
+                                    .arg(Key, Section.Name, Seen[Same].Header));
+        if (Is_Lone)
+            First_Lone = Seen.size();
+        Seen_Names.insert(Section.Name.toLower(), Seen.size());
         Seen.push_back(Section);
         if (Has_Keys) {
             Result.Has_Lone = Result.Has_Lone || Is_Lone;
