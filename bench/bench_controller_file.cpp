@@ -1,6 +1,7 @@
 // Reading a site's controller file of many controllers: once, every section's keys from the
 // one reading, so that the time grows with the file and not with its square.
 #include "Controller_Settings.h"
+#include "Ini_File.h"
 #include "Temp_Dir.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,16 @@ void Controller_File_Read(benchmark::State& State) {
     }
 }
 BENCHMARK(Controller_File_Read)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The reading alone, without the keys' checks.
+void Controller_File_Parse(benchmark::State& State) {
+    Temp_Dir Dir;
+    const QString Path = QString::fromStdString(
+        Dir.Write("Controller.ini", Controllers(static_cast<int>(State.range(0)))));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Ini_File::Read(Path));
+}
+BENCHMARK(Controller_File_Parse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -290,9 +290,6 @@ QByteArray As_Utf8(const QByteArray& Bytes) {
     return Bytes;
 }
 
-QString Raw_Key(const QString& Section, const QString& Key) {
-    return Section + u'\n' + Key.toCaseFolded();
-}
 } // namespace
 
 Ini_File Ini_File::Read(const QString& Path) {
@@ -334,6 +331,10 @@ Ini_File Ini_File::Parse(const QString& Path, const QByteArray& Bytes) {
     for (qsizetype I = 0; I < Data.size(); ++I)
         if (Data[I] == '\n')
             File.Line_Starts_.push_back(static_cast<int>(I + 1));
+    // A key a line at most: no growing and rehashing on the way through a large plant.
+    const auto Lines = static_cast<qsizetype>(File.Line_Starts_.size());
+    File.Values_.Index.reserve(Lines / 4 + 1);
+    File.Raw_.Index.reserve(Lines / 4 + 1);
     File.Parse_Sections(Data);
     File.Scan_Lines(QString::fromUtf8(Data));
     File.Line_Starts_.clear();
@@ -370,8 +371,25 @@ void Ini_File::Parse_Sections(const QByteArray& Data) {
     Parse_Section(Section, Data, Section_Start, Start);
 }
 
+template <typename Entry> std::vector<Entry>& Ini_File::Keys<Entry>::Of(const QString& Section) {
+    const auto Found = Index.constFind(Section);
+    if (Found != Index.cend())
+        return Sections[*Found];
+    Index.insert(Section, Sections.size());
+    return Sections.emplace_back();
+}
+
+template <typename Entry>
+const std::vector<Entry>* Ini_File::Keys<Entry>::Find(const QString& Section) const {
+    const auto Found = Index.constFind(Section);
+    return Found == Index.cend() ? nullptr : &Sections[*Found];
+}
+
 void Ini_File::Parse_Section(const QString& Section, const QByteArray& Data, qsizetype Begin,
                              qsizetype End) {
+    // The section's own keys, found once: most keys have no "/" of their own.
+    // By index: a key of a group below ("A\\B=") adds a section and moves the others.
+    std::optional<std::size_t> Own;
     const QByteArrayView Part =
         QByteArrayView(Data).sliced(Begin, std::max<qsizetype>(End - Begin, 0));
     qsizetype Pos = 0;
@@ -405,29 +423,34 @@ void Ini_File::Parse_Section(const QString& Section, const QByteArray& Data, qsi
         V.Line = static_cast<int>(std::upper_bound(Line_Starts_.begin(), Line_Starts_.end(), At) -
                                   Line_Starts_.begin());
         const qsizetype Slash = Key.lastIndexOf(u'/');
-        Keyed_.insert(Slash < 0 ? QString() : Key.first(Slash));
+        V.Key = Key.sliced(Slash + 1);
+        if (Slash + 1 == Section.size() && Own) {
+            Values_.Sections[*Own].push_back(std::move(V));
+            continue;
+        }
+        const QString Group = Slash < 0 ? QString() : Key.first(Slash);
         if (const qsizetype First = Key.indexOf(u'/'); First >= 0)
             Groups_.insert(Key.first(First));
-        Values_.insert(Key, std::move(V));
+        Values_.Of(Group).push_back(std::move(V));
+        if (Slash + 1 == Section.size())
+            Own = Values_.Index.value(Group);
     }
 }
 
 // Header and path lines as they were always looked at line by line, beside QSettings.
 void Ini_File::Scan_Lines(const QString& Text) {
-    QString Section;
-    bool In_Any = false;
+    std::vector<Raw_Line>* Lines = nullptr; // of the section, none before the first
     for (const QStringView Raw : QStringView(Text).split(u'\n')) {
         const QString Line = Raw.trimmed().toString();
         if (Line.startsWith(u'[')) {
             const qsizetype End = Line.indexOf(u']');
             if (End > 0)
                 Headers_.append(Line.mid(1, End - 1).trimmed());
-            Section = Line.mid(1, End - 1).trimmed();
-            In_Any = true;
+            Lines = &Raw_.Of(Line.mid(1, End - 1).trimmed());
             continue;
         }
         const qsizetype Equals = Line.indexOf(u'=');
-        if (!In_Any || Equals < 0)
+        if (Lines == nullptr || Equals < 0)
             continue;
         QString Value = Line.mid(Equals + 1);
         if (const qsizetype Comment = Value.indexOf(u';'); Comment >= 0)
@@ -436,42 +459,49 @@ void Ini_File::Scan_Lines(const QString& Text) {
         if (Value.size() >= 2 && Value.startsWith(u'"') && Value.endsWith(u'"'))
             Value = Value.mid(1, Value.size() - 2);
         // The first line giving a key is the one read.
-        const QString Key = Raw_Key(Section, Line.left(Equals).trimmed());
-        if (!Raw_.contains(Key))
-            Raw_.insert(Key, Value);
+        Lines->push_back({Line.left(Equals).trimmed(), Value});
     }
 }
 
-namespace {
-QString Full_Key(const QString& Section, const QString& Key) {
-    return Section.isEmpty() ? Key : Section + u'/' + Key;
+const Ini_File::Value* Ini_File::Find(const QString& Section, const QString& Key) const {
+    const std::vector<Value>* In = Values_.Find(Section);
+    if (In == nullptr)
+        return nullptr;
+    const auto Last = std::find_if(In->crbegin(), In->crend(),
+                                   [&](const Value& Given) { return Given.Key == Key; });
+    return Last == In->crend() ? nullptr : &*Last;
 }
-} // namespace
 
 bool Ini_File::Contains(const QString& Section, const QString& Key) const {
-    return Values_.contains(Full_Key(Section, Key));
+    return Find(Section, Key) != nullptr;
 }
 
 QString Ini_File::Text(const QString& Section, const QString& Key) const {
-    const auto Found = Values_.constFind(Full_Key(Section, Key));
-    if (Found == Values_.cend())
+    const Value* Found = Find(Section, Key);
+    if (Found == nullptr)
         return {};
     return Found->Is_List ? Found->List.join(QStringLiteral(", ")) : Found->Text;
 }
 
 QString Ini_File::Single_Text(const QString& Section, const QString& Key) const {
-    const auto Found = Values_.constFind(Full_Key(Section, Key));
-    return Found == Values_.cend() || Found->Is_List ? QString() : Found->Text;
+    const Value* Found = Find(Section, Key);
+    return Found == nullptr || Found->Is_List ? QString() : Found->Text;
 }
 
 std::optional<QString> Ini_File::Raw_Text(const QString& Section, const QString& Key) const {
-    const auto Found = Raw_.constFind(Raw_Key(Section, Key));
-    if (Found == Raw_.cend())
+    const std::vector<Raw_Line>* In = Raw_.Find(Section);
+    if (In == nullptr)
         return std::nullopt;
-    return *Found;
+    // The first line naming the key, in any case: as it was always looked for.
+    const auto First = std::find_if(In->cbegin(), In->cend(), [&](const Raw_Line& Given) {
+        return Given.Key.compare(Key, Qt::CaseInsensitive) == 0;
+    });
+    if (First == In->cend())
+        return std::nullopt;
+    return First->Text;
 }
 
 int Ini_File::Line(const QString& Section, const QString& Key) const {
-    const auto Found = Values_.constFind(Full_Key(Section, Key));
-    return Found == Values_.cend() ? 0 : Found->Line;
+    const Value* Found = Find(Section, Key);
+    return Found == nullptr ? 0 : Found->Line;
 }

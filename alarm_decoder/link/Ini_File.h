@@ -35,7 +35,7 @@ public:
     // A section holding any key, or a key of a section below it ("[A/B]").
     bool Has_Group(const QString& Section) const { return Groups_.contains(Section); }
     // Section holds a key of its own; "" is the keys before any section.
-    bool Has_Keys(const QString& Section) const { return Keyed_.contains(Section); }
+    bool Has_Keys(const QString& Section) const { return Values_.Index.contains(Section); }
     bool Contains(const QString& Section, const QString& Key) const;
     // The value as one text: a list (an unquoted comma) joined by ", ".
     QString Text(const QString& Section, const QString& Key) const;
@@ -50,11 +50,26 @@ public:
 
 private:
     struct Value {
+        QString Key;
         QString Text;
         QStringList List;
         bool Is_List = false;
         int Line = 0;
     };
+    struct Raw_Line {
+        QString Key;
+        QString Text;
+    };
+    // A section's keys in the file's order, a section given twice in one: looked up from the
+    // end, as the last of a key given twice is the one read. A handful of keys are asked of
+    // each section, so this stays linear in the file however many sections it has.
+    template <typename Entry> struct Keys {
+        QHash<QString, std::size_t> Index;
+        std::vector<std::vector<Entry>> Sections;
+        std::vector<Entry>& Of(const QString& Section);
+        const std::vector<Entry>* Find(const QString& Section) const;
+    };
+    const Value* Find(const QString& Section, const QString& Key) const;
     void Parse_Sections(const QByteArray& Data);
     void Parse_Section(const QString& Section, const QByteArray& Data, qsizetype Begin,
                        qsizetype End);
@@ -64,9 +79,10 @@ private:
     Fault Fault_ = Fault::None;
     QString Error_;
     QStringList Headers_;
-    QHash<QString, Value> Values_; // "SECTION/KEY", or "KEY" before any section
+    // By section ("" before any section) as QSettings named it.
+    Keys<Value> Values_;
     QSet<QString> Groups_;
-    QSet<QString> Keyed_;
-    QHash<QString, QString> Raw_; // "SECTION\nKEY" case-folded, the first line only
+    // By section as written between the brackets, every line giving a key.
+    Keys<Raw_Line> Raw_;
     std::vector<int> Line_Starts_;
 };

@@ -37,6 +37,7 @@ const char* const Site_Files[] = {
     "[ Controller.pump-1 ]\nHost=a\n[Controller.b];note\nHost=b\n\n\n   [Watch]  "
     "\nHistory_Days=9\n",
     "[Controller]\nHost=a ;\"quoted; comment\"\n;Port=3\n  ; Unit=4\nUnit=5;\n",
+    "[Controller]\nUnit=1\nA\\B=sub\nHost=after\nC\\D\\E=deeper\nUnit=2\n[A]\nX\\Y=1\n",
 };
 
 const QString Probes[] = {"Host", "Port",    "Unit",     "Topic",       "Name",
