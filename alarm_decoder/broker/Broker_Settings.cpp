@@ -1,11 +1,11 @@
 #include "Broker_Settings.h"
 
+#include "Ini_File.h"
 #include "Ini_Section.h"
 #include "Regular_File.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSysInfo>
 
 #include <mosquitto.h>
@@ -104,7 +104,8 @@ QString Broker_Settings::Place() const {
 }
 
 Broker_File Read_Broker_Settings(const QString& Path) {
-    Ini_Section Ini(Path, QStringLiteral("MQTT"));
+    const Ini_File Text = Ini_File::Read(Path);
+    Ini_Section Ini(Text, QStringLiteral("MQTT"));
     if (!Ini.Present())
         return {};
     Broker_Settings S;

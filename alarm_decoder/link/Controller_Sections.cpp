@@ -1,29 +1,16 @@
 #include "Controller_Sections.h"
 
-#include "Regular_File.h"
+#include "Ini_File.h"
 
-#include <QFile>
-#include <QSettings>
+#include <QHash>
+
+#include <limits>
 
 namespace {
 const QString Lone = QStringLiteral("Controller");
 const QString Named_Prefix = QStringLiteral("Controller.");
 constexpr qsizetype Longest_Name = 32;
 
-// The section headers in the order the file has them: QSettings keeps its groups sorted.
-QStringList Headers_In_Order(const QString& Path) {
-    QFile File(Path);
-    QStringList Headers;
-    if (!File.open(QIODevice::ReadOnly))
-        return Headers;
-    for (const QString& Raw : QString::fromUtf8(File.readAll()).split(u'\n')) {
-        const QString Line = Raw.trimmed();
-        const qsizetype End = Line.indexOf(u']');
-        if (Line.startsWith(u'[') && End > 0)
-            Headers.append(Line.mid(1, End - 1).trimmed());
-    }
-    return Headers;
-}
 } // namespace
 
 bool Is_Controller_Name(const QString& Name) {
@@ -43,32 +30,25 @@ bool Same_Controller_Name(const QString& A, const QString& B) {
 }
 
 Controller_Sections Read_Controller_Sections(const QString& Path) {
+    return Read_Controller_Sections(Ini_File::Read(Path));
+}
+
+Controller_Sections Read_Controller_Sections(const Ini_File& Ini) {
     Controller_Sections Result;
-    // Looked at without blocking before QSettings opens it: a named pipe would hold it in
-    // open() for as long as nobody writes into it.
-    Regular_File Probe;
-    const Regular_File::Kind Kind = Probe.Open(Path.toStdString());
-    if (Kind != Regular_File::Kind::Regular) {
-        Result.Error =
-            Kind == Regular_File::Kind::Missing
-                ? QStringLiteral("%1: cannot read the file").arg(Path)
-                : QStringLiteral("%1: cannot read the file: it is %2, not a regular file")
-                      .arg(Path, QLatin1String(Kind_Name(Kind)));
+    const QString& Path = Ini.Path();
+    if (Ini.Failure() != Ini_File::Fault::None) {
+        Result.Error = Ini.Error();
         return Result;
     }
-    Probe.Close();
-    QSettings Ini(Path, QSettings::IniFormat);
-    if (Ini.status() != QSettings::NoError) {
-        Result.Error = QStringLiteral("%1: not a controller file (INI) that can be read").arg(Path);
-        return Result;
-    }
-    Result.Stray_Keys = !Ini.childKeys().isEmpty();
+    Result.Stray_Keys = Ini.Has_Keys(QString());
     const auto Fail = [&](const QString& Header, const QString& What) {
         Result.Error = QStringLiteral("%1: [%2] %3").arg(Path, Header, What);
         return Result;
     };
     std::vector<Controller_Section> Seen;
-    for (const QString& Header : Headers_In_Order(Path)) {
+    QHash<QString, std::size_t> Seen_Names; // the first of each name
+    std::size_t First_Lone = std::numeric_limits<std::size_t>::max();
+    for (const QString& Header : Ini.Headers()) {
         const bool Is_Lone = Header.compare(Lone, Qt::CaseInsensitive) == 0;
         const bool Is_Named = Header.startsWith(Named_Prefix, Qt::CaseInsensitive);
         if (!Is_Lone && !Is_Named) {
@@ -77,30 +57,33 @@ Controller_Sections Read_Controller_Sections(const QString& Path) {
                                                    "or [Controller.NAME]"));
             continue;
         }
-        Ini.beginGroup(Header);
-        const bool Has_Keys = !Ini.childKeys().isEmpty();
+        const bool Has_Keys = Ini.Has_Keys(Header);
         Controller_Section Section{Header, Header.mid(Named_Prefix.size())};
         if (Is_Lone) {
-            Section.Name = Ini.value(QStringLiteral("Name")).toString().trimmed();
+            Section.Name = Ini.Single_Text(Header, QStringLiteral("Name")).trimmed();
             if (Section.Name.isEmpty())
                 Section.Name = QStringLiteral("controller");
         }
-        Ini.endGroup();
         const QString Key = Is_Lone ? QStringLiteral("Name ") : QString();
         if (!Is_Controller_Name(Section.Name))
             return Fail(Header,
                         QStringLiteral("%1\"%2\" is no name for a controller: 1 to 32 "
                                        "letters A to Z, digits, _ or -")
                             .arg(Is_Lone ? QStringLiteral("Name ") : QString(), Section.Name));
-        for (const Controller_Section& Before : Seen) {
-            if (Is_Lone && Before.Header.compare(Lone, Qt::CaseInsensitive) == 0)
-                return Fail(Header, QStringLiteral("is there twice: one section a controller"));
-            if (Same_Controller_Name(Before.Name, Section.Name))
-                return Fail(Header, QStringLiteral("%1\"%2\" is the name of [%3] already: each "
-                                                   "controller a name of its own (names compare "
-                                                   "without regard to case)")
-                                        .arg(Key, Section.Name, Before.Header));
-        }
+        // The first section before that this one clashes with, as the file is read from the
+        // top: looked up, not searched, for plants of thousands. Names are ASCII.
+        const auto Named = Seen_Names.constFind(Section.Name.toLower());
+        const std::size_t Same = Named == Seen_Names.cend() ? Seen.size() : *Named;
+        if (Is_Lone && First_Lone <= Same)
+            return Fail(Header, QStringLiteral("is there twice: one section a controller"));
+        if (Same < Seen.size())
+            return Fail(Header, QStringLiteral("%1\"%2\" is the name of [%3] already: each "
+                                               "controller a name of its own (names compare "
+                                               "without regard to case)")
+                                    .arg(Key, Section.Name, Seen[Same].Header));
+        if (Is_Lone)
+            First_Lone = Seen.size();
+        Seen_Names.insert(Section.Name.toLower(), Seen.size());
         Seen.push_back(Section);
         if (Has_Keys) {
             Result.Has_Lone = Result.Has_Lone || Is_Lone;

@@ -28,7 +28,10 @@ struct Controller_Sections {
     bool Configures_Nothing() const { return Error.isEmpty() && Sections.empty() && !Stray_Keys; }
 };
 
+class Ini_File;
+
 Controller_Sections Read_Controller_Sections(const QString& Path);
+Controller_Sections Read_Controller_Sections(const Ini_File& File);
 
 // What a controller's name may be: 1 to 32 of A to Z, a to z, 0 to 9, _ and -.
 bool Is_Controller_Name(const QString& Name);

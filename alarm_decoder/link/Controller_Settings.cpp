@@ -2,11 +2,12 @@
 
 #include "Controller_Sections.h"
 #include "History_Location.h"
+#include "Ini_File.h"
 #include "Ini_Section.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QHostAddress>
-#include <QSettings>
 
 #include <cstring>
 #include <optional>
@@ -190,7 +191,9 @@ QString Nothing_Configured_Text(const QString& Path) {
 
 Controller_File Read_Controller_File(const QString& Path) {
     Controller_File File;
-    const Controller_Sections Sections = Read_Controller_Sections(Path);
+    // Read once: each section's keys are looked up in what was read.
+    const Ini_File Ini_Text = Ini_File::Read(Path);
+    const Controller_Sections Sections = Read_Controller_Sections(Ini_Text);
     if (!Sections.Error.isEmpty()) {
         File.Error = Sections.Error;
         return File;
@@ -199,8 +202,11 @@ Controller_File Read_Controller_File(const QString& Path) {
     // Keys before any section: today's message for a file without its [Controller] line.
     if (Read.empty() && Sections.Stray_Keys)
         Read.push_back({QStringLiteral("Controller"), QStringLiteral("controller")});
+    // The controllers before on each serial line, so that each is compared with its own
+    // line's only: at most one per unit.
+    QHash<QString, std::vector<std::size_t>> On_Line;
     for (const Controller_Section& Section : Read) {
-        Ini_Section Ini(Path, Section.Header);
+        Ini_Section Ini(Ini_Text, Section.Header);
         Controller_Settings S;
         S.Name = Section.Name;
         S.Header = Section.Header;
@@ -218,19 +224,21 @@ Controller_File Read_Controller_File(const QString& Path) {
             File.Error = Ini.Error();
             break;
         }
-        for (const Controller_Settings& Before : File.Controllers)
-            if (!S.Is_Tcp() && !Before.Is_Tcp() &&
-                Serial_Line_Key(S.Serial_Port) == Serial_Line_Key(Before.Serial_Port)) {
-                File.Error = Line_Conflict(Path, Before, S);
+        if (!S.Is_Tcp()) {
+            std::vector<std::size_t>& Line = On_Line[Serial_Line_Key(S.Serial_Port)];
+            for (const std::size_t Before : Line) {
+                File.Error = Line_Conflict(Path, File.Controllers[Before], S);
                 if (!File.Error.isEmpty())
                     break;
             }
+            Line.push_back(File.Controllers.size());
+        }
         if (!File.Ok())
             break;
         File.Controllers.push_back(S);
     }
     // What belongs to the whole watch, read as every program reads it.
-    const History_Keys Keys = Read_History_Keys(Path, Sections);
+    const History_Keys Keys = Read_History_Keys(Ini_Text, Sections);
     File.History_File = Keys.File;
     File.History_Days = Keys.Days;
     if (File.Ok())

@@ -1,14 +1,15 @@
 #include "History_Location.h"
 
+#include "Ini_File.h"
 #include "Ini_Section.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-History_Keys Read_History_Keys(const QString& Path, const Controller_Sections& Sections) {
+History_Keys Read_History_Keys(const Ini_File& File, const Controller_Sections& Sections) {
     History_Keys Keys;
-    const QDir Folder = QFileInfo(Path).absoluteDir();
-    Ini_Section Watch(Path, QStringLiteral("Watch"));
+    const QDir Folder = QFileInfo(File.Path()).absoluteDir();
+    Ini_Section Watch(File, QStringLiteral("Watch"));
     const auto Take = [&](Ini_Section& Ini) {
         if (Ini.Has("History"))
             Keys.File = QDir::cleanPath(Folder.filePath(Ini.Path_Text("History")));
@@ -20,7 +21,7 @@ History_Keys Read_History_Keys(const QString& Path, const Controller_Sections& S
     for (const Controller_Section& Section : Sections.Sections) {
         if (Section.Header.contains(u'.'))
             continue;
-        Ini_Section Lone(Path, Section.Header);
+        Ini_Section Lone(File, Section.Header);
         for (const char* Key : {"History", "History_Days"})
             if (Lone.Has(Key) && Watch.Has(Key))
                 Watch.Fail(Key, QStringLiteral("is given in [%1] too: once, in one of them")
@@ -52,13 +53,14 @@ History_Location Locate_History(const QString& Controller_File, const QString& N
 }
 
 History_Location Locate_History(const QString& Controller_File, const Site_Places& Places) {
-    const Controller_Sections Sections = Read_Controller_Sections(Controller_File);
+    const Ini_File File = Ini_File::Read(Controller_File);
+    const Controller_Sections Sections = Read_Controller_Sections(File);
     History_Location Location;
     if (!Sections.Error.isEmpty()) {
         Location.Error = Sections.Error;
         return Location;
     }
-    const History_Keys Keys = Read_History_Keys(Controller_File, Sections);
+    const History_Keys Keys = Read_History_Keys(File, Sections);
     if (!Keys.Error.isEmpty()) {
         Location.Error = Keys.Error;
         return Location;

@@ -15,7 +15,8 @@ struct History_Keys {
     // The first key at fault, naming the file, the section and the key.
     QString Error;
 };
-History_Keys Read_History_Keys(const QString& Path, const Controller_Sections& Sections);
+class Ini_File;
+History_Keys Read_History_Keys(const Ini_File& File, const Controller_Sections& Sections);
 
 // Which history a controller file means, for every program that writes or reads it: the one
 // it names; else, for the Controller.ini of the site's folder, the watch service's; else the

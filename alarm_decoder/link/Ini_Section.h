@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSettings>
+#include "Ini_File.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,21 +11,22 @@
 // "FILE: [SECTION] KEY what is wrong": the one message a site gets for its file.
 class Ini_Section {
 public:
-    Ini_Section(const QString& Path, const QString& Header);
+    // File outlives the section.
+    Ini_Section(const Ini_File& File, const QString& Header);
 
-    bool Present() const { return Present_; }
+    bool Present() const { return File_.Has_Group(Header_); }
     bool Failed() const { return !Error_.isEmpty(); }
     const QString& Error() const { return Error_; }
-    const QString& Path() const { return Path_; }
+    const QString& Path() const { return File_.Path(); }
     // Written in the section, even as "Key=".
-    bool Contains(const char* Key) const { return Ini_.contains(QLatin1String(Key)); }
+    bool Contains(const char* Key) const { return File_.Contains(Header_, QLatin1String(Key)); }
     // Given a value.
     bool Has(const char* Key) const { return !Text(Key).isEmpty(); }
 
     // The key's text, blanks trimmed; "" where the key is missing.
     QString Text(const char* Key) const;
-    // A file's or port's path as written: QSettings reads a backslash as the start of an
-    // escape, and Windows paths are written with them ("C:\certs\ca.pem").
+    // A file's or port's path as written: QSettings' escapes read a backslash as the start of
+    // one, and Windows paths are written with them ("C:\certs\ca.pem").
     QString Path_Text(const char* Key) const;
     void Fail(const char* Key, const QString& What);
     // A whole number from Low to High; Default where the key is missing and has one.
@@ -33,9 +35,7 @@ public:
     int Choice(const char* Key, const QStringList& Names, int Default);
 
 private:
-    QString Path_;
+    const Ini_File& File_;
     QString Header_;
-    QSettings Ini_;
     QString Error_;
-    bool Present_ = false;
 };

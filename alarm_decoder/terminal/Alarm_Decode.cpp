@@ -371,6 +371,13 @@ int Run(const Decode_Options& Options, Watch_Service* Service) {
             Write_Error(Nothing_Configured_Text(Options.Controller_File));
             return Not_Configured;
         }
+        // A fault in [MQTT] is one of the file, as the service would refuse it: refused by a
+        // read or a watch without a broker too, before any controller is asked.
+        if (const Broker_File Broker = Read_Broker_Settings(Options.Controller_File);
+            !Broker.Error.isEmpty()) {
+            Write_Error(Broker.Error);
+            return Refused;
+        }
         std::vector<Controller_Settings> Chosen;
         if (!Choose_Controllers(Options, File, Chosen))
             return Refused;

@@ -514,11 +514,16 @@ class Refusals(Watching):
                     f"alarm_decode: {settings}: [MQTT] {message}"), result.stderr)
                 self.assertEqual(len(result.stderr.splitlines()), 1)
                 self.assertFalse(os.path.exists(self.path("h.sqlite")))
-        # --no-broker: the section is not even read.
-        process, lines, errors = self.start_watch(settings, "--no-broker")
-        self.change(lines, 1, "E001")
-        self.stop(process)
-        self.assertEqual(errors.rest(), [])
+        # --no-broker (the window's watch) publishes nothing, but the file is the site's: its
+        # fault is refused all the same, before anything is read.
+        result = subprocess.run(
+            [*COMMAND, "--controller", settings, "--watch", "--no-broker", "--history",
+             "h.sqlite"], cwd=self.folder, capture_output=True, text=True, timeout=LIMIT,
+            stdin=subprocess.DEVNULL)
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertTrue(result.stderr.startswith(f"alarm_decode: {settings}: [MQTT] "),
+                        result.stderr)
+        self.assertFalse(os.path.exists(self.path("h.sqlite")))
 
 
 class Flapping:

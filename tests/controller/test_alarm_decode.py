@@ -246,6 +246,27 @@ class Controller(With_Server):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(self.server.requests(), [])
 
+    def test_a_fault_in_mqtt_is_refused_before_any_read(self):
+        """As the service refuses it: by a read, the window's read (--json) and the window's
+        watch (no broker of its own) alike, and the controller is never asked."""
+        faults = [
+            ("Keep_Alive_S=2", "Keep_Alive_S must be a whole number from 5 to 65535, not \"2\""),
+            ("Password=", "Password is refused: this file is often readable by every user of "
+                          "the machine; put the password alone into a file only the watch can "
+                          "read and name that file with Password_File="),
+        ]
+        for line, message in faults:
+            path = self.settings()
+            with open(path, "a", encoding="utf-8") as file:
+                file.write(f"[MQTT]\nHost=127.0.0.1\n{line}\n")
+            for options in ([], ["--json"], ["--json", "--watch", "--words", "--no-broker"]):
+                with self.subTest(line=line, options=options):
+                    result = self.run_program(*options, "--controller", path)
+                    self.assertEqual((result.returncode, result.stdout), (1, ""))
+                    self.assertEqual(result.stderr,
+                                     f"alarm_decode: {path}: [MQTT] {message}\n")
+        self.assertEqual(self.server.requests(), [])
+
     def test_a_file_that_names_no_controller_says_which_to_edit(self):
         """The package's sample, every line commented: read once or watched, the same message
         and exit status 78, the one the service managers do not restart; nothing sent."""

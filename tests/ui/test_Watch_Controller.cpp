@@ -204,8 +204,9 @@ TEST(Watch_Controller_Item, OnlyWhereTheStartFolderHasAControllerFile) {
 TEST_F(Watch_Controller, TheListsFollowTheControllerAndMarkWhatChanged) {
     Server.emplace();
     Hold(1, 0); // E001 active from the start
-    // The site's broker is left to its service: read, this section would end the watch.
-    Start("[MQTT]\nHost=127.0.0.1\nPassword=in-the-file\n");
+    // The site's broker is left to its service: nothing listens there, and the watch is not
+    // troubled by it.
+    Start("[MQTT]\nHost=127.0.0.1\nPort=1\n");
     Press_Ctrl_Shift_R();
     ASSERT_TRUE(Until([&] { return Edit("E_Code_low32")->text() == "1"; }));
     EXPECT_TRUE(Watch_Item()->isChecked());
@@ -497,22 +498,31 @@ TEST_F(Watch_Controller, AWindowProgramKilledTakesItsWatchAlong) {
 
 TEST_F(Watch_Controller, AFaultyControllerFileEndsTheWatchWithTheErrorBox) {
     Server.emplace();
-    Start("Word_Order=middle\n");
-    Type_Into(Edit("E_Code_low32"), "7");
-    QString Text;
-    Modal_Watcher Box([&](QWidget& Shown) { Text = dynamic_cast<QMessageBox&>(Shown).text(); });
-    Press_Ctrl_Shift_R();
-    ASSERT_TRUE(Until([&] { return Box.Seen(); }));
-    EXPECT_TRUE(Text.endsWith("Controller.ini: [Controller] Word_Order must be high_first or "
-                              "low_first, not \"middle\""))
-        << Text.toStdString();
-    EXPECT_FALSE(Watch_Item()->isChecked());
-    EXPECT_EQ(Panel("Watch_State"), "Not watching");
-    EXPECT_FALSE(Edit("E_Code_low32")->isReadOnly());
-    EXPECT_TRUE(Site->Find<QPushButton>("Button1")->isEnabled());
-    EXPECT_EQ(Edit("E_Code_low32")->text(), "7");
-    EXPECT_EQ(Server->Requests(), QStringList{});
-    EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
+    // A fault in [MQTT] too, though the window's watch publishes nothing: the file is refused
+    // as the site's service would refuse it.
+    const std::pair<std::string, QString> Cases[] = {
+        {"Word_Order=middle\n", "Controller.ini: [Controller] Word_Order must be high_first or "
+                                "low_first, not \"middle\""},
+        {"[MQTT]\nHost=127.0.0.1\nKeep_Alive_S=2\n",
+         "Controller.ini: [MQTT] Keep_Alive_S must be a whole number from 5 to 65535, not \"2\""},
+    };
+    for (const auto& [More, Message] : Cases) {
+        SCOPED_TRACE(More);
+        Start(More);
+        Type_Into(Edit("E_Code_low32"), "7");
+        QString Text;
+        Modal_Watcher Box([&](QWidget& Shown) { Text = dynamic_cast<QMessageBox&>(Shown).text(); });
+        Press_Ctrl_Shift_R();
+        ASSERT_TRUE(Until([&] { return Box.Seen(); }));
+        EXPECT_TRUE(Text.endsWith(Message)) << Text.toStdString();
+        EXPECT_FALSE(Watch_Item()->isChecked());
+        EXPECT_EQ(Panel("Watch_State"), "Not watching");
+        EXPECT_FALSE(Edit("E_Code_low32")->isReadOnly());
+        EXPECT_TRUE(Site->Find<QPushButton>("Button1")->isEnabled());
+        EXPECT_EQ(Edit("E_Code_low32")->text(), "7");
+        EXPECT_EQ(Server->Requests(), QStringList{});
+        EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
+    }
 }
 
 // What a watch reports, with a script in the terminal program's place: the order of its lines
