@@ -63,15 +63,21 @@ void History_Place::Opened(sqlite3* Db) {
 }
 
 void History_Place::Written(sqlite3* Db) {
+    // The mark first: a checkpoint after it shows as a file changed at the next look.
+    const Checkpoint_Mark Mark = Checkpoints(Db);
     const File_Stamp Now = Stamp_File(Path_);
-    if (Now == File_ || !Now.Same_File(File_))
+    if (!Now.Same_File(File_))
         return;
-    // The mark first: a checkpoint between the two is seen at the next look.
-    Checkpoints_ = Checkpoints(Db);
-    File_ = Stamp_File(Path_);
+    // Written during the write with no checkpoint to account for it: kept for the next look.
+    if (Now != File_ && Mark == Checkpoints_)
+        return;
+    Checkpoints_ = Mark;
+    File_ = Now;
 }
 
 History_Place::Change History_Place::Look(sqlite3* Db) const {
+    if (!File_.Present)
+        return Change::None;
     const File_Stamp Now = Stamp_File(Path_);
     if (!Now.Present)
         return Change::Removed;

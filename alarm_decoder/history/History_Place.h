@@ -30,8 +30,11 @@ public:
 
     // After the store opened the file: which file it is, and which its -wal and -shm are.
     void Opened(sqlite3* Db);
+    // Once the store has closed the file: nothing to look at until it is opened again.
+    void Closed() { File_ = {}; }
     // After each write: the file as it is now, with the checkpoints done by then.
     void Written(sqlite3* Db);
+    // None while no file is open.
     Change Look(sqlite3* Db) const;
     // Once the store has let go of a changed file: its -wal and -shm removed where they are
     // still the ones it had, so that nothing of them is played into what is at the path now.

@@ -56,6 +56,7 @@ void History_Store::Close() {
     Statements_.reset();
     sqlite3_close_v2(Db_);
     Db_ = nullptr;
+    Place_.Closed();
 }
 
 void History_Store::Let_Go(History_Place::Change What) {
@@ -69,6 +70,7 @@ void History_Store::Let_Go(History_Place::Change What) {
     sqlite3_close_v2(Db_);
     Db_ = nullptr;
     Place_.Remove_Leftovers();
+    Place_.Closed();
     Displaced_ = true;
 }
 
