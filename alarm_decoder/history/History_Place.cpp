@@ -56,6 +56,8 @@ History_Place::Checkpoint_Mark History_Place::Checkpoints(sqlite3* Db) {
 }
 
 void History_Place::Opened(sqlite3* Db) {
+    if (!Place_Looked_At())
+        return;
     Wal_ = Stamp_File(Path_ + "-wal");
     Shm_ = Stamp_File(Path_ + "-shm");
     Checkpoints_ = Checkpoints(Db);

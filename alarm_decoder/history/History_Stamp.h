@@ -18,3 +18,6 @@ struct File_Stamp {
     bool operator==(const File_Stamp&) const = default;
 };
 File_Stamp Stamp_File(const std::string& Path);
+
+// Whether the store looks at its file for a replacement on this system (History_Place).
+bool Place_Looked_At();

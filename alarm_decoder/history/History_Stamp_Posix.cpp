@@ -11,3 +11,5 @@ File_Stamp Stamp_File(const std::string& Path) {
             static_cast<std::uint64_t>(Status.st_ino), static_cast<std::int64_t>(Status.st_size),
             static_cast<std::int64_t>(Status.st_mtim.tv_sec) * 1000000000 + Status.st_mtim.tv_nsec};
 }
+
+bool Place_Looked_At() { return true; }

@@ -35,3 +35,8 @@ File_Stamp Stamp_File(const std::string& Path) {
                                       Info.ftLastWriteTime.dwLowDateTime) *
                 100};
 }
+
+// Not yet: the checkpoint mark read through SQLite's handle faults under Wine with two
+// connections in one process, so the look stays off until that is understood. Windows lets
+// no program move or remove a file SQLite has open; a copy over it is not seen here yet.
+bool Place_Looked_At() { return false; }

@@ -1,4 +1,5 @@
 #include "History_Fixture.h"
+#include "History_Stamp.h"
 #include "Temp_Dir.h"
 
 #include <sqlite3.h>
@@ -372,6 +373,8 @@ TEST(History_Store, PrunesOldEventsInStepsOnceADay) {
 }
 
 TEST(History_Store, AFileReplacedUnderTheWatchIsLetGoAndNeverWrittenInto) {
+    if (!Place_Looked_At())
+        GTEST_SKIP() << "the look for a replaced history is not made on this system yet";
     Temp_Dir Dir;
     // Another site's history, with rows of its own, and as it is closed: -wal emptied.
     const std::string Other = (Dir.Path() / "other.sqlite").string();
