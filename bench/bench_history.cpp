@@ -1,11 +1,13 @@
 // The alarm history: one read's changes written (each commit synced to disk), and the report,
 // the timeline and a page of events of a history of a million events: a flag chattering at
 // 100 ms for a day.
+#include "History_Place.h"
 #include "History_Query.h"
 #include "History_Store.h"
 #include "Temp_Dir.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 
@@ -36,6 +38,25 @@ void Append_One_Read(benchmark::State& State) {
     }
 }
 BENCHMARK(Append_One_Read)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// What the store adds to each write to see the file replaced: a look before, a note after.
+void Look_At_Place(benchmark::State& State) {
+    Temp_Dir Dir;
+    const std::string Path = (Dir.Path() / "history.sqlite").string();
+    History_Store(Path, 400).Watch_Started(T0);
+    sqlite3* Db = nullptr;
+    sqlite3_open(Path.c_str(), &Db);
+    sqlite3_exec(Db, "SELECT count(*) FROM events", nullptr, nullptr, nullptr);
+    History_Place Place(Path);
+    Place.Opened(Db);
+    for (auto _ : State) {
+        if (Place.Look(Db) != History_Place::Change::None)
+            State.SkipWithError("seen as changed");
+        Place.Written(Db);
+    }
+    sqlite3_close(Db);
+}
+BENCHMARK(Look_At_Place)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // Made once for the benchmarks below.
 const std::string& Million_Event_History() {

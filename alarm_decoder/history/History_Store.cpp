@@ -41,14 +41,37 @@ struct History_Store::Statements {
 };
 
 History_Store::History_Store(std::string Path, int Keep_Days, std::int64_t Fault_Ms)
-    : Path_(std::move(Path)), Keep_Days_(Keep_Days), Fault_Ms_(Fault_Ms) {}
+    : Path_(std::move(Path)), Place_(Path_), Keep_Days_(Keep_Days), Fault_Ms_(Fault_Ms) {}
 
 History_Store::~History_Store() { Close(); }
 
 void History_Store::Close() {
+    if (Db_ != nullptr) {
+        const History_Place::Change What = Place_.Look(Db_);
+        if (What != History_Place::Change::None) {
+            Let_Go(What);
+            return;
+        }
+    }
     Statements_.reset();
     sqlite3_close_v2(Db_);
     Db_ = nullptr;
+    Place_.Closed();
+}
+
+void History_Store::Let_Go(History_Place::Change What) {
+    Statements_.reset();
+    // The last connection to close checkpoints the -wal into the file it holds. Where that is
+    // the file at the path with another's content, it must not: the -wal is dropped instead,
+    // with the events of the file that was replaced. Where the path holds another file, the one
+    // held is still ours (moved away or removed), and the checkpoint goes there.
+    if (History_Place::In_Place(What))
+        sqlite3_db_config(Db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(Db_);
+    Db_ = nullptr;
+    Place_.Remove_Leftovers();
+    Place_.Closed();
+    Displaced_ = true;
 }
 
 void History_Store::Create() {
@@ -101,8 +124,12 @@ void History_Store::Open(int Wait_Ms) {
     File_Check Check = Check_File(Path_);
     if (Check.What == File_Check::Kind::Missing) {
         Create();
+        Displaced_ = false;
         Check = Check_File(Path_);
     }
+    // What was put in the history's place is another's file, history or not.
+    if (Displaced_)
+        throw Error("another file is in its place");
     if (Check.What == File_Check::Kind::Missing)
         throw Error("the file vanished as it was made");
     if (Check.What != File_Check::Kind::Ours)
@@ -143,6 +170,7 @@ void History_Store::Open(int Wait_Ms) {
             if (!Known.Bind(1, Watch_Id_).Step())
                 Watch_Id_ = 0;
         }
+        Place_.Opened(Db_);
     } catch (...) {
         Close();
         throw;
@@ -154,6 +182,13 @@ History_Store::Outcome History_Store::Write(std::int64_t Now_Ms, Attempt When) {
         return {};
     std::int64_t New_Watch = 0;
     try {
+        if (Db_ != nullptr) {
+            const History_Place::Change What = Place_.Look(Db_);
+            if (What != History_Place::Change::None) {
+                Let_Go(What);
+                throw Error(History_Place::Words(What));
+            }
+        }
         Open(When == Attempt::Last ? Last_Wait_Ms : Try_Wait_Ms);
         Statements& S = *Statements_;
         S.Begin.Step();
@@ -224,11 +259,15 @@ History_Store::Outcome History_Store::Write(std::int64_t Now_Ms, Attempt When) {
                                              std::to_string(Locked_Ms / 1000) + " s";
         const std::string Then = When == Attempt::Last ? ""
                                  : Refused_ ? "; left as it is, the watch goes on without a history"
+                                 : Displaced_ ? "; the watch writes no more to that file, holds "
+                                                "its events, and makes a new history once nothing "
+                                                "is at the path"
                                  : Failure.Why == Error::Fault::Foreign
                                      ? "; left as it is, the watch goes on and looks again later"
                                      : "; the watch goes on, and writing is tried again later";
         return {false, Path_ + ": cannot write the alarm history: " + Reason + Then};
     }
+    Place_.Written(Db_);
     if (New_Watch != 0)
         Watch_Id_ = New_Watch;
     Held_.clear();
@@ -269,6 +308,9 @@ History_Store::Outcome History_Store::Append(std::span<const History_Event> Even
 History_Store::Outcome History_Store::Tick(std::int64_t Now_Ms) {
     if (Failing_)
         return Write(Now_Ms, Attempt::When_Due);
+    // Seen within a second, events or not, and before pruning writes anything.
+    if (Db_ != nullptr && Place_.Look(Db_) != History_Place::Change::None)
+        return Write(Now_Ms, Attempt::Now);
     Outcome Done;
     if (!Held_.empty() || Now_Ms - Last_Write_Ms_ >= Heartbeat_Ms)
         Done = Write(Now_Ms, Attempt::Now);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History_Event.h"
+#include "History_Place.h"
 
 #include <cstdint>
 #include <deque>
@@ -70,9 +71,15 @@ private:
     void Open(int Wait_Ms);
     void Create();
     void Close();
+    // Stops writing a file that is no longer the history at the path, never checkpointing
+    // into another file.
+    void Let_Go(History_Place::Change What);
     void Prune_Step(std::int64_t Now_Ms);
 
     std::string Path_;
+    History_Place Place_;
+    // The file at the path is not the one written: a new history only where nothing is.
+    bool Displaced_ = false;
     int Keep_Days_;
     std::int64_t Fault_Ms_;
     sqlite3* Db_ = nullptr;

@@ -437,9 +437,17 @@ class Unwritable(With_Server):
         self.stop(process, lines)
         return self.errors(process).splitlines()
 
+    def stored(self, history):
+        """The events in the history, 0 where there is none yet: never made here."""
+        try:
+            with contextlib.closing(sqlite3.connect(f"file:{history}?mode=ro", uri=True)) as db:
+                return db.execute("SELECT count(*) FROM events").fetchone()[0]
+        except sqlite3.Error:
+            return 0
+
     def wait_for_events(self, history, count):
         deadline = time.monotonic() + LIMIT
-        while len(self.events(history)) < count:
+        while self.stored(history) < count:
             self.assertLess(time.monotonic(), deadline, "the held events were not written")
             time.sleep(0.1)
 
@@ -480,6 +488,57 @@ class Unwritable(With_Server):
                 self.assertEqual(refused.returncode, 1)
                 self.assertTrue(refused.stderr.startswith(f"alarm_decode: {history}: "),
                                 refused.stderr)
+
+    def wait_for_warning(self, process, text):
+        deadline = time.monotonic() + LIMIT
+        while text not in self.errors(process):
+            self.assertLess(time.monotonic(), deadline,
+                            f"no warning that {text}; said: {self.errors(process)}")
+            time.sleep(0.1)
+
+    @unittest.skipIf(UNDER_WINE, "Windows lets no program remove or truncate a file SQLite has "
+                                 "open; copying over it is tested by history_tests there")
+    def test_a_history_replaced_truncated_or_removed_under_the_watch(self):
+        other = self.path("other.sqlite")
+        self.warnings(*self.watch_through_changes(other, (1, 3)))
+        with contextlib.closing(sqlite3.connect(other)) as db:
+            others_rows = db.execute("SELECT * FROM events ORDER BY id").fetchall()
+        self.assertEqual(len(others_rows), 2)
+        cases = [(["cp", other], "it was replaced by another file"),
+                 (["truncate", "-s", "0"], "it was truncated"),
+                 (["rm"], "it was removed")]
+        for change, words in cases:
+            with self.subTest(change=change[0]):
+                history = self.path(f"{change[0]}.sqlite")
+                process, lines = self.watch_through_changes(history, (1, 3, 2))
+                self.wait_for_events(history, len(lines.seen))
+                before = len(lines.seen)
+                subprocess.run([*change, history], check=True)
+                self.change(lines, (0, 4))
+                self.wait_for_warning(process, words)
+                if change[0] == "cp":
+                    with contextlib.closing(sqlite3.connect(history)) as db:
+                        self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
+                        self.assertEqual(db.execute("SELECT * FROM events ORDER BY id").fetchall(),
+                                         others_rows)
+                elif change[0] == "truncate":
+                    self.assertEqual(os.path.getsize(history), 0)
+                # Nothing of the old -wal beside the file now there, to be played into it.
+                self.assertFalse(os.path.exists(history + "-wal"))
+                # The watch goes on; once the path is free, its events go to a new history.
+                self.change(lines, (1,))
+                if change[0] != "rm":
+                    os.remove(history)
+                self.change(lines, (5,))
+                self.wait_for_events(history, len(lines.seen) - before)
+                warned = self.warnings(process, lines)
+                self.assertEqual(warned, [WARNING.format(path=history) + words +
+                                          "; the watch writes no more to that file, holds its "
+                                          "events, and makes a new history once nothing is at "
+                                          "the path"])
+                self.assertEqual(len(self.events(history)), len(lines.seen) - before)
+                with contextlib.closing(sqlite3.connect(history)) as db:
+                    self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
 
     @unittest.skipIf(UNDER_WINE and os.geteuid() == 0,
                      "Wine's server opens the files of its programs, as root here: a file's "

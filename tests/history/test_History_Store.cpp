@@ -1,4 +1,5 @@
 #include "History_Fixture.h"
+#include "History_Stamp.h"
 #include "Temp_Dir.h"
 
 #include <sqlite3.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -367,4 +370,96 @@ TEST(History_Store, PrunesOldEventsInStepsOnceADay) {
     EXPECT_EQ(Query.Count({}), 2);
     Store.Tick(T0 + Day + 3 * S);
     EXPECT_EQ(Query.Count({}), 1);
+}
+
+TEST(History_Store, AFileReplacedUnderTheWatchIsLetGoAndNeverWrittenInto) {
+    if (!Place_Looked_At())
+        GTEST_SKIP() << "the look for a replaced history is not made on this system yet";
+    Temp_Dir Dir;
+    // Another site's history, with rows of its own, and as it is closed: -wal emptied.
+    const std::string Other = (Dir.Path() / "other.sqlite").string();
+    {
+        History_Store Store(Other, 400);
+        ASSERT_TRUE(Store.Watch_Started(T0 - Min).Written);
+        Write(Store, {Flag_Event(T0 - Min, 9, true), Flag_Event(T0 - Min, 10, true)});
+    }
+    const std::string Others_Bytes = File_Bytes(Other);
+    const auto Overwrite_Start = [](const std::string& Path) {
+        std::fstream File(Path, std::ios::in | std::ios::out | std::ios::binary);
+        File.write(std::string(100, '\0').data(), 100);
+    };
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Change;
+        std::string Words;
+        bool Others_File; // what is at the path is the other history, byte for byte
+    } Cases[] = {
+        {"cp",
+         [&](const std::string& Path) {
+             std::filesystem::copy_file(Other, Path,
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         "it was replaced by another file", true},
+        {"mv",
+         [&](const std::string& Path) {
+             std::filesystem::rename(Dir.Write("incoming.sqlite", Others_Bytes), Path);
+         },
+         "it was replaced by another file", true},
+        {"truncate", [](const std::string& Path) { std::filesystem::resize_file(Path, 0); },
+         "it was truncated", false},
+        {"zeroed header", Overwrite_Start, "its header was overwritten", false},
+        {"rm", [](const std::string& Path) { std::filesystem::remove(Path); }, "it was removed",
+         false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string Path = (Dir.Path() / (std::string(Case.Name) + ".sqlite")).string();
+        // Made by an earlier watch: the file's time is not that of the copy made over it.
+        History_Store(Path, 400).Watch_Started(T0 - 2 * Min);
+        std::filesystem::last_write_time(Path, std::filesystem::last_write_time(Path) -
+                                                   std::chrono::hours(1));
+
+        History_Store Store(Path, 400);
+        ASSERT_TRUE(Store.Watch_Started(T0).Written);
+        Write(Store, {Flag_Event(T0 + S, 1, true)});
+        // Another program's checkpoint writes the file too, and is no replacement.
+        Sql(Path, "PRAGMA wal_checkpoint(TRUNCATE)");
+        Write(Store, {Flag_Event(T0 + 2 * S, 2, true)});
+
+        Case.Change(Path);
+        auto Done = Store.Append(std::vector{Flag_Event(T0 + 3 * S, 3, true)}, T0 + 3 * S);
+        EXPECT_FALSE(Done.Written);
+        ASSERT_TRUE(Done.Warning);
+        EXPECT_EQ(*Done.Warning, Path + ": cannot write the alarm history: " + Case.Words +
+                                     (Case.Words == "its header was overwritten"
+                                          ? ", so it is no alarm history now"
+                                          : "") +
+                                     "; the watch writes no more to that file, holds its "
+                                     "events, and makes a new history once nothing is at the "
+                                     "path");
+        // Nothing of the old -wal is left beside it for the next program to play into it.
+        EXPECT_FALSE(Exists(Path + "-wal"));
+        EXPECT_FALSE(Exists(Path + "-shm"));
+        // Held while another file is there; once the path is free, a new history holds what
+        // was held and what follows.
+        if (Case.Words == "it was removed") {
+            EXPECT_TRUE(Store.Tick(T0 + 5 * S).Written);
+        } else {
+            const std::string After_Change = File_Bytes(Path);
+            Done = Store.Tick(T0 + 5 * S);
+            EXPECT_FALSE(Done.Written || Done.Warning);
+            EXPECT_EQ(Store.Held(), 1u);
+            if (Case.Others_File) {
+                EXPECT_EQ(File_Bytes(Path), Others_Bytes);
+                EXPECT_EQ(Pragma(Path, "integrity_check"), "ok");
+                EXPECT_EQ(Open_Query(Path).Count({}), 2);
+            }
+            EXPECT_EQ(File_Bytes(Path), After_Change);
+            std::filesystem::remove(Path);
+            EXPECT_TRUE(Store.Tick(T0 + 20 * S).Written);
+        }
+        Write(Store, {Flag_Event(T0 + 21 * S, 4, true)});
+        EXPECT_EQ(Open_Query(Path).Count({}), 2);
+        EXPECT_EQ(Scalar(Path, "SELECT group_concat(flag) FROM events ORDER BY id"), "E003,E004");
+    }
 }

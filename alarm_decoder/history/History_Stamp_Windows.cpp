@@ -1,0 +1,42 @@
+#include "History_Stamp.h"
+
+#include <windows.h>
+
+namespace {
+std::wstring Wide(const std::string& Text) {
+    std::wstring Result(Text.size() + 1, L'\0');
+    const int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()),
+                                           Result.data(), static_cast<int>(Result.size()));
+    Result.resize(static_cast<std::size_t>(Length > 0 ? Length : 0));
+    return Result;
+}
+
+// Shared in every way, so that neither SQLite nor a site's tool is kept from the file.
+HANDLE Open_Shared(const std::string& Path, DWORD Access) {
+    return CreateFileW(Wide(Path).c_str(), Access,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+} // namespace
+
+File_Stamp Stamp_File(const std::string& Path) {
+    const HANDLE File = Open_Shared(Path, FILE_READ_ATTRIBUTES);
+    if (File == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION Info{};
+    const BOOL Known = GetFileInformationByHandle(File, &Info);
+    CloseHandle(File);
+    if (!Known)
+        return {};
+    return {true, Info.dwVolumeSerialNumber,
+            std::uint64_t{Info.nFileIndexHigh} << 32 | Info.nFileIndexLow,
+            static_cast<std::int64_t>(std::uint64_t{Info.nFileSizeHigh} << 32 | Info.nFileSizeLow),
+            static_cast<std::int64_t>(std::uint64_t{Info.ftLastWriteTime.dwHighDateTime} << 32 |
+                                      Info.ftLastWriteTime.dwLowDateTime) *
+                100};
+}
+
+// Not yet: the checkpoint mark read through SQLite's handle faults under Wine with two
+// connections in one process, so the look stays off until that is understood. Windows lets
+// no program move or remove a file SQLite has open; a copy over it is not seen here yet.
+bool Place_Looked_At() { return false; }
