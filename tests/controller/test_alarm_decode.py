@@ -419,6 +419,9 @@ class Hostile(Folder):
         lines.until(lambda line: '"reachable"' in line, "read again")
         # No flag changed: the lie was not taken for the words.
         self.assertFalse([line for line in lost if '"flag"' in line])
+        # Ended as a user ends it: under Wine a killed wrapper leaves the program running.
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
 
     def read_words(self, path):
         result = self.run_program("--json", "--controller", path)
