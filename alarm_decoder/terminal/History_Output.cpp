@@ -99,8 +99,8 @@ void Print_Events(const History_Query& Query, const History_Period& Period, Even
                 Write_Output_Line(Output.Event_Line(Event));
             else
                 Print_Csv_Record({Time_Text(Event.Utc_Ms, Event.Offset_S).toStdString(),
-                                  Event.Controller, Flag_Name(Event.Flag),
-                                  Kind_Word(Event.What), Event.Text});
+                                  Event.Controller, Flag_Name(Event.Flag), Kind_Word(Event.What),
+                                  Event.Text});
         }
         if (Events.size() < Page)
             return;

@@ -17,8 +17,7 @@ std::vector<History_Event> Pulses(int Flag, std::vector<std::int64_t> Starts, st
     std::vector<History_Event> Events;
     for (const std::int64_t Start : Starts) {
         Events.push_back(Flag_Event(Start, Flag, true, "meaning of " + Flag_Name(Flag)));
-        Events.push_back(
-            Flag_Event(Start + Length, Flag, false, "meaning of " + Flag_Name(Flag)));
+        Events.push_back(Flag_Event(Start + Length, Flag, false, "meaning of " + Flag_Name(Flag)));
     }
     return Events;
 }
