@@ -309,6 +309,9 @@ class Recording(With_Server):
         """[Watch] History= of several controllers, quoted and relative: --events and --report
         given the controller file read what its watch wrote."""
         os.mkdir(self.path("site"))
+        # Under Wine the user's folder is the prefix's, where earlier suites' watches wrote.
+        default = default_history()
+        shutil.rmtree(os.path.dirname(default), True)
         section = ("[Controller.{name}]\nHost=127.0.0.1\nPort={port}\nUnit={unit}\n"
                    "Alarm_Register=100\nAlarm_E_Register=102\nPoll_Ms=100\n")
         settings = self.path("site", "Controller.ini")
@@ -332,7 +335,7 @@ class Recording(With_Server):
         self.assertEqual(report.returncode, 0, report.stderr)
         objects = [json.loads(line) for line in report.stdout.splitlines()]
         self.assertEqual([o["flag"] for o in objects[:-1]], ["E003"])
-        self.assertFalse(os.path.exists(default_history()))
+        self.assertFalse(os.path.exists(default))
 
     def cpu_load(self):
         """A busy two-core machine: two of the test's CPUs kept busy for the rest of the test,
