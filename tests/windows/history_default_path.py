@@ -91,6 +91,7 @@ def main():
 
     server = Server("--tcp", "0")
     work = tempfile.mkdtemp(prefix="alarm_history_wine_")
+    made = []
     try:
         controller_file(work, Host="127.0.0.1", Port=server.port, Alarm_Register=100,
                         Alarm_E_Register=102, Poll_Ms=100)
@@ -131,7 +132,14 @@ def main():
         # Controller.ini: without History= its history is the service's, there.
         site_windows = wine_output("cmd", "/c", "echo", "%ProgramData%") + "\\Alarm Decoder"
         site = wine_output("winepath", "-u", site_windows).rstrip("/")
-        os.makedirs(site, exist_ok=True)
+        # The prefix is the whole run's: the folder is made here and removed again, so that
+        # the installer's suites after this one find ProgramData as a new machine has it. One
+        # that is there already is an install's, and is left alone.
+        if os.path.exists(site):
+            check("ProgramData\\Alarm Decoder is not there before the watch makes it", False, True)
+            return
+        os.makedirs(site)
+        made.append(site)
         service_history = os.path.join(site, "history.sqlite")
         controller_file(site, Host="127.0.0.1", Port=server.port, Alarm_Register=100,
                         Alarm_E_Register=102, Poll_Ms=100)
@@ -149,6 +157,8 @@ def main():
     finally:
         server.close()
         shutil.rmtree(work, ignore_errors=True)
+        for folder in made:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
