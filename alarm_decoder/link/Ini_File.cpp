@@ -1,5 +1,6 @@
 #include "Ini_File.h"
 
+#include "Ini_Case.h"
 #include "Regular_File.h"
 
 #include <QByteArrayView>
@@ -372,16 +373,17 @@ void Ini_File::Parse_Sections(const QByteArray& Data) {
 }
 
 template <typename Entry> std::vector<Entry>& Ini_File::Keys<Entry>::Of(const QString& Section) {
-    const auto Found = Index.constFind(Section);
+    const QString Name = Ini_Folded(Section);
+    const auto Found = Index.constFind(Name);
     if (Found != Index.cend())
         return Sections[*Found];
-    Index.insert(Section, Sections.size());
+    Index.insert(Name, Sections.size());
     return Sections.emplace_back();
 }
 
 template <typename Entry>
 const std::vector<Entry>* Ini_File::Keys<Entry>::Find(const QString& Section) const {
-    const auto Found = Index.constFind(Section);
+    const auto Found = Index.constFind(Ini_Folded(Section));
     return Found == Index.cend() ? nullptr : &Sections[*Found];
 }
 
@@ -430,10 +432,10 @@ void Ini_File::Parse_Section(const QString& Section, const QByteArray& Data, qsi
         }
         const QString Group = Slash < 0 ? QString() : Key.first(Slash);
         if (const qsizetype First = Key.indexOf(u'/'); First >= 0)
-            Groups_.insert(Key.first(First));
+            Groups_.insert(Ini_Folded(Key.first(First)));
         Values_.Of(Group).push_back(std::move(V));
         if (Slash + 1 == Section.size())
-            Own = Values_.Index.value(Group);
+            Own = Values_.Index.value(Ini_Folded(Group));
     }
 }
 
@@ -467,9 +469,18 @@ const Ini_File::Value* Ini_File::Find(const QString& Section, const QString& Key
     const std::vector<Value>* In = Values_.Find(Section);
     if (In == nullptr)
         return nullptr;
-    const auto Last = std::find_if(In->crbegin(), In->crend(),
-                                   [&](const Value& Given) { return Given.Key == Key; });
+    const auto Last = std::find_if(In->crbegin(), In->crend(), [&](const Value& Given) {
+        return Given.Key.compare(Key, Ini_Name_Case) == 0;
+    });
     return Last == In->crend() ? nullptr : &*Last;
+}
+
+bool Ini_File::Has_Group(const QString& Section) const {
+    return Groups_.contains(Ini_Folded(Section));
+}
+
+bool Ini_File::Has_Keys(const QString& Section) const {
+    return Values_.Index.contains(Ini_Folded(Section));
 }
 
 bool Ini_File::Contains(const QString& Section, const QString& Key) const {

@@ -33,9 +33,9 @@ public:
     // The section headers as written, in the file's order, twice where written twice.
     const QStringList& Headers() const { return Headers_; }
     // A section holding any key, or a key of a section below it ("[A/B]").
-    bool Has_Group(const QString& Section) const { return Groups_.contains(Section); }
+    bool Has_Group(const QString& Section) const;
     // Section holds a key of its own; "" is the keys before any section.
-    bool Has_Keys(const QString& Section) const { return Values_.Index.contains(Section); }
+    bool Has_Keys(const QString& Section) const;
     bool Contains(const QString& Section, const QString& Key) const;
     // The value as one text: a list (an unquoted comma) joined by ", ".
     QString Text(const QString& Section, const QString& Key) const;
@@ -79,7 +79,8 @@ private:
     Fault Fault_ = Fault::None;
     QString Error_;
     QStringList Headers_;
-    // By section ("" before any section) as QSettings named it.
+    // By section ("" before any section) as QSettings named it, folded where case does not
+    // count (Ini_Case.h), as are the groups.
     Keys<Value> Values_;
     QSet<QString> Groups_;
     // By section as written between the brackets, every line giving a key.

@@ -1,4 +1,5 @@
 #include "Controller_Settings.h"
+#include "Ini_Case.h"
 #include "Ini_File.h"
 #include "Ini_Section.h"
 #include "Temp_Dir.h"
@@ -77,7 +78,8 @@ TEST(Ini_File, ReadsWhatQSettingsRead) {
             Settings.endGroup();
         }
         for (const QString& Other : {QStringLiteral("Nothing"), QStringLiteral("controller")})
-            EXPECT_EQ(File.Has_Group(Other), Settings.childGroups().contains(Other)) << Text;
+            EXPECT_EQ(File.Has_Group(Other), Settings.childGroups().contains(Other, Ini_Name_Case))
+                << Text;
     }
 }
 

@@ -1,0 +1,3 @@
+#include "Ini_Case.h"
+
+const Qt::CaseSensitivity Ini_Name_Case = Qt::CaseSensitive;
