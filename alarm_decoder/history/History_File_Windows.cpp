@@ -1,16 +1,8 @@
 #include "History_File.h"
 
-#include <windows.h>
+#include "History_Wide_Windows.h"
 
-namespace {
-std::wstring Wide(const std::string& Text) {
-    std::wstring Result(Text.size() + 1, L'\0');
-    const int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()),
-                                           Result.data(), static_cast<int>(Result.size()));
-    Result.resize(static_cast<std::size_t>(Length > 0 ? Length : 0));
-    return Result;
-}
-} // namespace
+#include <windows.h>
 
 bool Place_New_File(const std::string& From, const std::string& To, bool& Exists,
                     std::string& Error) {

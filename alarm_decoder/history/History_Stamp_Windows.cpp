@@ -1,16 +1,10 @@
 #include "History_Stamp.h"
 
+#include "History_Wide_Windows.h"
+
 #include <windows.h>
 
 namespace {
-std::wstring Wide(const std::string& Text) {
-    std::wstring Result(Text.size() + 1, L'\0');
-    const int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()),
-                                           Result.data(), static_cast<int>(Result.size()));
-    Result.resize(static_cast<std::size_t>(Length > 0 ? Length : 0));
-    return Result;
-}
-
 // Shared in every way, so that neither SQLite nor a site's tool is kept from the file.
 HANDLE Open_Shared(const std::string& Path, DWORD Access) {
     return CreateFileW(Wide(Path).c_str(), Access,
