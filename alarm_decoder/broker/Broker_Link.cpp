@@ -53,8 +53,11 @@ Broker_Link::Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Kept_Elsewh
     Connect_Limit_.setInterval(Connect_Limit_Ms);
     connect(&Connect_Limit_, &QTimer::timeout, this, [this] {
         Guarded([this] {
-            if (Mosq_ != nullptr && !Up_)
-                Ended("no answer within " + std::to_string(Connect_Limit_Ms / 1000) + " s");
+            if (Mosq_ == nullptr || Up_)
+                return;
+            // Some systems never tell the close that follows a refused handshake (Wine's
+            // sockets): the silence is then TLS's refusal, not a mute broker.
+            Ended(Reason_Of(MOSQ_ERR_TIMEOUT, 0));
         });
     });
     Lookup_Limit_.setSingleShot(true);
@@ -144,7 +147,7 @@ void Broker_Link::Connect_Next() {
     const int Will = mosquitto_will_set(Mosq_, Status_Topic_.c_str(), int(std::strlen(Offline)),
                                         Offline, 1, true);
     if (Will != MOSQ_ERR_SUCCESS) {
-        Ended(std::string("the watch's status topic is refused: ") + mosquitto_strerror(Will));
+        Ended({std::string("the watch's status topic is refused: ") + mosquitto_strerror(Will)});
         return;
     }
     if (!Settings_.Username.isEmpty()) {
@@ -172,7 +175,7 @@ void Broker_Link::Connect_Next() {
     if (Result != MOSQ_ERR_SUCCESS && Result != MOSQ_ERR_CONN_PENDING) {
         // A connection lost before it was ever made was refused: Windows refuses one on this
         // machine at once, and libmosquitto's first write then finds it reset.
-        Ended(Result == MOSQ_ERR_CONN_LOST ? "Connection refused"
+        Ended(Result == MOSQ_ERR_CONN_LOST ? Ending{"Connection refused"}
                                            : Reason_Of(Result, Error_Number));
         return;
     }
@@ -236,27 +239,30 @@ void Broker_Link::Settle(int Result, int Error_Number) {
         Writing_->setEnabled(mosquitto_want_write(Mosq_));
 }
 
-std::string Broker_Link::Reason_Of(int Result, int Error_Number) {
+Broker_Link::Ending Broker_Link::Reason_Of(int Result, int Error_Number) {
     const std::string Tls_Refusal = Tls_ != nullptr ? Tls_->Take_Refusal() : std::string();
     if (!Tls_Refusal.empty())
-        return "TLS: the broker's certificate was refused: " + Tls_Refusal;
+        return {"TLS: the broker's certificate was refused: " + Tls_Refusal, true};
     if (!Refusal_.empty())
-        return Refusal_;
+        return {Refusal_, true};
     // A broker that demands a client certificate closes the connection once it has none,
     // which libmosquitto tells as any closed connection (TLS 1.3: after the handshake ended).
     if (Tls_ != nullptr && Tls_->Take_Certificate_Asked() && !Up_)
-        return "TLS: the broker asks for a client certificate and none is given ([MQTT] "
-               "Cert_File and Key_File)";
+        return {"TLS: the broker asks for a client certificate and none is given ([MQTT] "
+                "Cert_File and Key_File)",
+                true};
+    if (Result == MOSQ_ERR_TIMEOUT)
+        return {"no answer within " + std::to_string(Connect_Limit_Ms / 1000) + " s"};
     if (Result == MOSQ_ERR_KEEPALIVE)
-        return "the broker did not answer within the keep-alive of " +
-               std::to_string(Settings_.Keep_Alive_S) + " s";
+        return {"the broker did not answer within the keep-alive of " +
+                std::to_string(Settings_.Keep_Alive_S) + " s"};
     if (Result == MOSQ_ERR_TLS || Result == MOSQ_ERR_TLS_HANDSHAKE)
-        return "TLS failed" + (Last_Error_.empty() ? std::string() : ": " + Last_Error_);
+        return {"TLS failed" + (Last_Error_.empty() ? std::string() : ": " + Last_Error_), true};
     if (Result == MOSQ_ERR_ERRNO && Error_Number != 0)
-        return Socket_Error_Text(Error_Number);
+        return {Socket_Error_Text(Error_Number)};
     if (Result == MOSQ_ERR_CONN_LOST)
-        return "the broker closed the connection";
-    return mosquitto_strerror(Result);
+        return {"the broker closed the connection"};
+    return {mosquitto_strerror(Result)};
 }
 
 void Broker_Link::Up() {
@@ -328,9 +334,9 @@ void Broker_Link::Acked(int Mid) {
         Outbox_.Acked(Mid);
 }
 
-void Broker_Link::Ended(const std::string& Reason) {
+void Broker_Link::Ended(const Ending& Reason) {
     const bool Was_Up = Up_;
-    const bool Refused = !Refusal_.empty() || Reason.rfind("TLS", 0) == 0;
+    const bool Refused = Reason.Refused;
     Tear_Down();
     if (Finishing_) {
         if (Finish_Loop_ != nullptr)
@@ -346,7 +352,7 @@ void Broker_Link::Ended(const std::string& Reason) {
     }
     if (Was_Up)
         Backoff_S_ = 1;
-    Attempt_Failed(Was_Up ? "connection lost: " + Reason : Reason, Refused);
+    Attempt_Failed(Was_Up ? "connection lost: " + Reason.Text : Reason.Text, Refused);
 }
 
 void Broker_Link::Attempt_Failed(const std::string& Reason, bool Refused) {

@@ -54,12 +54,19 @@ public:
     std::string Status_Topic() const { return Status_Topic_; }
 
 private:
+    // Why a connection ended; a refusal (a login or a certificate) is tried again more slowly
+    // and never on the name's other addresses, which would refuse alike.
+    struct Ending {
+        std::string Text;
+        bool Refused = false;
+    };
+
     void Look_Up();
     void Looked_Up(const QHostInfo& Info);
     void Connect_Next();
     void Attempt_Failed(const std::string& Reason, bool Refused = false);
     void Up();
-    void Ended(const std::string& Reason);
+    void Ended(const Ending& Reason);
     void Tear_Down();
     void Watch_Socket();
     void On_Socket(bool Writable);
@@ -67,7 +74,8 @@ private:
     void Pump();
     bool Send(const std::string& Topic, const std::string& Payload, bool Retain, int& Mid);
     void Acked(int Mid);
-    std::string Reason_Of(int Result, int Error_Number);
+    // Result: libmosquitto's, or MOSQ_ERR_TIMEOUT where the broker said nothing in time.
+    Ending Reason_Of(int Result, int Error_Number);
     void Tell_Dropped();
     template <class Body> void Guarded(Body&& Run) noexcept;
 
