@@ -30,7 +30,6 @@ File_Stamp Stamp_File(const std::string& Path) {
                 100};
 }
 
-// Not yet: the checkpoint mark read through SQLite's handle faults under Wine with two
-// connections in one process, so the look stays off until that is understood. Windows lets
-// no program move or remove a file SQLite has open; a copy over it is not seen here yet.
-bool Place_Looked_At() { return false; }
+// Windows keeps a file SQLite has open from being moved, removed or copied over; what it lets
+// through (a truncation, a write through a shared handle) is looked for as on other systems.
+bool Place_Looked_At() { return true; }

@@ -373,8 +373,7 @@ TEST(History_Store, PrunesOldEventsInStepsOnceADay) {
 }
 
 TEST(History_Store, AFileReplacedUnderTheWatchIsLetGoAndNeverWrittenInto) {
-    if (!Place_Looked_At())
-        GTEST_SKIP() << "the look for a replaced history is not made on this system yet";
+    ASSERT_TRUE(Place_Looked_At());
     Temp_Dir Dir;
     // Another site's history, with rows of its own, and as it is closed: -wal emptied.
     const std::string Other = (Dir.Path() / "other.sqlite").string();
@@ -426,7 +425,16 @@ TEST(History_Store, AFileReplacedUnderTheWatchIsLetGoAndNeverWrittenInto) {
         Sql(Path, "PRAGMA wal_checkpoint(TRUNCATE)");
         Write(Store, {Flag_Event(T0 + 2 * S, 2, true)});
 
-        Case.Change(Path);
+        // Windows keeps a file SQLite has open from being moved, removed or copied over.
+        try {
+            Case.Change(Path);
+        } catch (const std::filesystem::filesystem_error& Refused) {
+            SCOPED_TRACE(Refused.what());
+            Write(Store, {Flag_Event(T0 + 3 * S, 3, true)});
+            EXPECT_EQ(Open_Query(Path).Count({}), 3);
+            EXPECT_EQ(Pragma(Path, "integrity_check"), "ok");
+            continue;
+        }
         auto Done = Store.Append(std::vector{Flag_Event(T0 + 3 * S, 3, true)}, T0 + 3 * S);
         EXPECT_FALSE(Done.Written);
         ASSERT_TRUE(Done.Warning);
