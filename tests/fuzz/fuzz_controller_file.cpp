@@ -65,7 +65,7 @@ void Read_As_A_File(const QByteArray& Bytes) {
         std::abort();
     std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), Out);
     std::fclose(Out);
-    const Controller_File File = Read_Controller_File(QString::fromStdString(Path));
+    const Controller_File File = Read_Controller_File(QString::fromStdString(Path), {});
     // A file read whole or refused with one message, never both.
     if (File.Ok() == !File.Error.isEmpty() || (!File.Ok() && !File.Controllers.empty()))
         std::abort();

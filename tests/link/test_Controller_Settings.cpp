@@ -14,7 +14,7 @@ namespace {
 // its size or time changed, which a test's quick rewrites may not do.
 Controller_File Read_Text(const Temp_Dir& Dir, const std::string& Text,
                           const std::string& Name = "Controller.ini") {
-    return Read_Controller_File(QString::fromStdString(Dir.Write(Name, Text)));
+    return Read_Controller_File(QString::fromStdString(Dir.Write(Name, Text)), {});
 }
 
 // The one controller a file names, or null.
@@ -166,16 +166,16 @@ TEST(Controller_File, TheHistoryBesideTheFile) {
 TEST(Controller_File, AFileThatCannotBeReadSaysSo) {
     Temp_Dir Dir;
     const QString Missing = QString::fromStdString((Dir.Path() / "none.ini").string());
-    const auto File = Read_Controller_File(Missing);
+    const auto File = Read_Controller_File(Missing, {});
     EXPECT_FALSE(Lone(File));
     EXPECT_EQ(File.Error, Missing + ": cannot read the file");
     const QString Folder = QString::fromStdString(Dir.Path().string());
-    EXPECT_EQ(Read_Controller_File(Folder).Error,
+    EXPECT_EQ(Read_Controller_File(Folder, {}).Error,
               Folder + ": cannot read the file: it is a folder, not a regular file");
 }
 
 TEST(Controller_File, TheSampleReadsAsItSays) {
-    const auto Sample = Read_Controller_File(QStringLiteral(ALARM_SAMPLE_CONTROLLER_FILE));
+    const auto Sample = Read_Controller_File(QStringLiteral(ALARM_SAMPLE_CONTROLLER_FILE), {});
     ASSERT_TRUE(Lone(Sample)) << Sample.Error.toStdString();
     EXPECT_EQ(Lone(Sample)->Place(), "192.168.0.10:502 (unit 1)");
     EXPECT_EQ(Lone(Sample)->Alarm_Register, 100);
