@@ -54,6 +54,7 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
     bool Report = false;
     bool Options_Ended = false;
     QString Check_File;
+    qsizetype Check_Arguments = 0; // "--check FILE" is two, "--check=FILE" one
     const QDateTime Now = QDateTime::currentDateTime();
     for (qsizetype Index = 0; Index < Arguments.size(); ++Index) {
         const QString& Argument = Arguments[Index];
@@ -100,6 +101,8 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
             }
             if (File != nullptr) {
                 *File = Value;
+                if (File == &Check_File)
+                    Check_Arguments = Equals >= 0 ? 1 : 2;
                 continue;
             }
             *When = Parse_When(Value, Now);
@@ -132,8 +135,7 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
         return {Options, QString()};
     }
     if (!Check_File.isEmpty()) {
-        // "--check FILE" or "--check=FILE", and nothing else.
-        if (Arguments.size() > (Arguments.first().contains(u'=') ? 1 : 2))
+        if (Arguments.size() > Check_Arguments)
             return Refuse(QStringLiteral("--check FILE is taken alone"));
         Options.Run = Decode_Options::Mode::Check;
         Options.Controller_File = Check_File;

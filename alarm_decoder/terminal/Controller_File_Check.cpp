@@ -9,7 +9,7 @@
 namespace {
 void Write_Error(const QString& Text) { Write_Error_Line(("alarm_decode: " + Text).toStdString()); }
 
-// The refusal, with what would not be read for it.
+// The refusal, then the verdict.
 bool Refused(const QString& Path, const QString& Why) {
     Write_Error(Why);
     Write_Output_Line(QStringLiteral("%1 is not fine: a read, a watch and the service refuse it")

@@ -459,8 +459,8 @@ class Check(With_Server):
                                  (1, f"alarm_decode: {message}\n"))
                 self.assertEqual(result.stdout, f"{path} is not fine: a read, a watch and the "
                                                 "service refuse it\n")
-        for args in (["--check", nothing, "--watch"], ["--controller", nothing, "--check",
-                                                        nothing], ["--check"]):
+        for args in (["--check", nothing, "--watch"], ["--json", f"--check={nothing}"],
+                     ["--controller", nothing, "--check", nothing], ["--check"]):
             with self.subTest(args=args):
                 result = self.run_program(*args)
                 self.assertEqual((result.returncode, result.stdout), (1, ""))
