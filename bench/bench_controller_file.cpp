@@ -27,7 +27,7 @@ void Controller_File_Read(benchmark::State& State) {
     const QString Path = QString::fromStdString(
         Dir.Write("Controller.ini", Controllers(static_cast<int>(State.range(0)))));
     for (auto _ : State) {
-        const Controller_File File = Read_Controller_File(Path);
+        const Controller_File File = Read_Controller_File(Path, {});
         if (!File.Ok() || File.Controllers.size() != static_cast<std::size_t>(State.range(0))) {
             State.SkipWithError("the file was not read whole");
             break;

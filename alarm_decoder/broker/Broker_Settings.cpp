@@ -103,6 +103,15 @@ QString Broker_Settings::Place() const {
     return QStringLiteral("%1:%2").arg(Shown_Host).arg(Port);
 }
 
+Known_Section Broker_Known_Section() {
+    return {QStringLiteral("MQTT"),
+            {QStringLiteral("Host"), QStringLiteral("Port"), QStringLiteral("Client_Id"),
+             QStringLiteral("Topic"), QStringLiteral("Username"), QStringLiteral("Password"),
+             QStringLiteral("Password_File"), QStringLiteral("CA_File"),
+             QStringLiteral("Cert_File"), QStringLiteral("Key_File"),
+             QStringLiteral("Keep_Alive_S")}};
+}
+
 Broker_File Read_Broker_Settings(const QString& Path) {
     const Ini_File Text = Ini_File::Read(Path);
     Ini_Section Ini(Text, QStringLiteral("MQTT"));

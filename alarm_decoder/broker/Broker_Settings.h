@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Known_Keys.h"
+
 #include <QString>
 
 #include <optional>
@@ -31,3 +33,5 @@ struct Broker_File {
     QString Error;
 };
 Broker_File Read_Broker_Settings(const QString& Path);
+// The keys of [MQTT] read here, Password= among them (refused by name).
+Known_Section Broker_Known_Section();

@@ -40,11 +40,21 @@ Controller_Sections Read_Controller_Sections(const Ini_File& Ini) {
         Result.Error = Ini.Error();
         return Result;
     }
-    Result.Stray_Keys = Ini.Has_Keys(QString());
     const auto Fail = [&](const QString& Header, const QString& What) {
         Result.Error = QStringLiteral("%1: [%2] %3").arg(Path, Header, What);
         return Result;
     };
+    // Keys above every header come first in the file, and are read by nobody.
+    const auto& Named = Ini.Named_Lines();
+    Result.Stray_Keys = !Named.empty() && !Named.front().Headed;
+    if (Result.Stray_Keys) {
+        Result.Error = QStringLiteral("%1: line %2: %3= is above every section header: it "
+                                      "belongs under [%4]")
+                           .arg(Path)
+                           .arg(Named.front().Line)
+                           .arg(Named.front().Key, Lone);
+        return Result;
+    }
     std::vector<Controller_Section> Seen;
     QHash<QString, std::size_t> Seen_Names; // the first of each name
     std::size_t First_Lone = std::numeric_limits<std::size_t>::max();
@@ -90,6 +100,13 @@ Controller_Sections Read_Controller_Sections(const Ini_File& Ini) {
             Result.Sections.push_back(Section);
         }
     }
+    if (const auto& Repeat = Ini.First_Repeat())
+        return Fail(Repeat->Header, QStringLiteral("%1 is given on line %2 and again on line %3: "
+                                                   "once, on one line (only the last would be "
+                                                   "read)")
+                                        .arg(Repeat->Key)
+                                        .arg(Repeat->First_Line)
+                                        .arg(Repeat->Line));
     return Result;
 }
 

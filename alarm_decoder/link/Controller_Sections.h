@@ -18,10 +18,11 @@ struct Controller_Sections {
     std::vector<Controller_Section> Sections;
     // The lone section, where it holds keys.
     bool Has_Lone = false;
-    // Keys before any section: a [Controller] header forgotten.
+    // Keys before any section: a [Controller] header forgotten, and refused as such.
     bool Stray_Keys = false;
     // One message naming the file and the section at fault: a bad or doubled name, a section
-    // that looks like a controller's and is not.
+    // that looks like a controller's and is not, a key above every section or one given twice
+    // in a section (of which only the last would be read).
     QString Error;
 
     // The file configures no controller at all: a commented sample, a file with [MQTT] only.

@@ -104,6 +104,12 @@ Host_Text Parse_Host(const QString& Text) {
     return Result;
 }
 
+// Every key Read_Keys reads.
+const char* const Controller_Keys[] = {
+    "Host",      "Port",           "Serial_Port",      "Baud",          "Parity",     "Stop_Bits",
+    "Unit",      "Alarm_Register", "Alarm_E_Register", "Register_Type", "Word_Order", "Poll_Ms",
+    "Timeout_Ms"};
+
 void Read_Keys(Ini_Section& Ini, Controller_Settings& S) {
     const Host_Text Host = Parse_Host(Ini.Text("Host"));
     // A Host at fault is still a Host: the fault is told, not taken for a missing one.
@@ -189,19 +195,31 @@ QString Nothing_Configured_Text(const QString& Path) {
         .arg(Path);
 }
 
-Controller_File Read_Controller_File(const QString& Path) {
+Known_Section Controller_Known_Section() {
+    Known_Section Section{QStringLiteral("Controller"), History_Key_Names(), true};
+    for (const char* Key : Controller_Keys)
+        Section.Keys.append(QLatin1String(Key));
+    // Read with the section's header (Controller_Sections), refused in a named section below.
+    Section.Keys.append(QStringLiteral("Name"));
+    return Section;
+}
+
+Controller_File Read_Controller_File(const QString& Path,
+                                     const std::vector<Known_Section>& Others) {
     Controller_File File;
     // Read once: each section's keys are looked up in what was read.
     const Ini_File Ini_Text = Ini_File::Read(Path);
+    if (Ini_Text.Failure() == Ini_File::Fault::None) {
+        std::vector<Known_Section> Known{Controller_Known_Section(), Watch_Known_Section()};
+        Known.insert(Known.end(), Others.begin(), Others.end());
+        File.Unread = Unread_Lines(Ini_Text, Known);
+    }
     const Controller_Sections Sections = Read_Controller_Sections(Ini_Text);
     if (!Sections.Error.isEmpty()) {
         File.Error = Sections.Error;
         return File;
     }
-    std::vector<Controller_Section> Read = Sections.Sections;
-    // Keys before any section: today's message for a file without its [Controller] line.
-    if (Read.empty() && Sections.Stray_Keys)
-        Read.push_back({QStringLiteral("Controller"), QStringLiteral("controller")});
+    const std::vector<Controller_Section>& Read = Sections.Sections;
     // The controllers before on each serial line, so that each is compared with its own
     // line's only: at most one per unit.
     QHash<QString, std::vector<std::size_t>> On_Line;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Known_Keys.h"
 #include "Register_Words.h"
 
 #include <QSerialPort>
@@ -44,12 +45,20 @@ struct Controller_File {
     QString History_File;
     int History_Days = 400;
     QString Error;
+    // What no part of the program reads, told as warnings: the rest of the file works. Found
+    // in a file refused too, where a mistyped key is often why.
+    std::vector<Unread_Line> Unread;
 
     bool Ok() const { return Error.isEmpty(); }
     // No section configures a controller: a commented sample, a file with [MQTT] only.
     bool Configures_Nothing() const { return Ok() && Controllers.empty(); }
 };
-Controller_File Read_Controller_File(const QString& Path);
+// Others: the sections that other parts of the program read from the same file ([MQTT]),
+// whose keys are not told as unread.
+Controller_File Read_Controller_File(const QString& Path, const std::vector<Known_Section>& Others);
+
+// The keys of [Controller] and [Controller.NAME], the lone section's history keys among them.
+Known_Section Controller_Known_Section();
 
 // What is said of a file that configures nothing.
 QString Nothing_Configured_Text(const QString& Path);

@@ -6,6 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+QStringList History_Key_Names() {
+    return {QStringLiteral("History"), QStringLiteral("History_Days")};
+}
+
+Known_Section Watch_Known_Section() { return {QStringLiteral("Watch"), History_Key_Names()}; }
+
 History_Keys Read_History_Keys(const Ini_File& File, const Controller_Sections& Sections) {
     History_Keys Keys;
     const QDir Folder = QFileInfo(File.Path()).absoluteDir();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controller_Sections.h"
+#include "Known_Keys.h"
 #include "Site_Places.h"
 
 #include <QString>
@@ -17,6 +18,10 @@ struct History_Keys {
 };
 class Ini_File;
 History_Keys Read_History_Keys(const Ini_File& File, const Controller_Sections& Sections);
+// The keys read here: all that [Watch] takes, and what the lone [Controller] takes besides its
+// controller's.
+QStringList History_Key_Names();
+Known_Section Watch_Known_Section();
 
 // Which history a controller file means, for every program that writes or reads it: the one
 // it names; else, for the Controller.ini of the site's folder, the watch service's; else the

@@ -339,11 +339,18 @@ Ini_File Ini_File::Parse(const QString& Path, const QByteArray& Bytes) {
     File.Parse_Sections(Data);
     File.Scan_Lines(QString::fromUtf8(Data));
     File.Line_Starts_.clear();
+    File.First_Lines_.clear();
     return File;
+}
+
+int Ini_File::Line_At(qsizetype Offset) const {
+    return static_cast<int>(std::upper_bound(Line_Starts_.begin(), Line_Starts_.end(), Offset) -
+                            Line_Starts_.begin());
 }
 
 void Ini_File::Parse_Sections(const QByteArray& Data) {
     QString Section; // "" before any section and for [General], else "NAME/"
+    Named_Line Header{0, {}, {}, false};
     qsizetype Section_Start = 0;
     qsizetype Pos = 0;
     qsizetype Start = 0;
@@ -353,7 +360,7 @@ void Ini_File::Parse_Sections(const QByteArray& Data) {
         const QByteArrayView Line = QByteArrayView(Data).sliced(Start, Length);
         if (!Line.startsWith('['))
             continue;
-        Parse_Section(Section, Data, Section_Start, Start);
+        Parse_Section(Section, Header, Data, Section_Start, Start);
         qsizetype End = Line.indexOf(']');
         if (End < 0) {
             Fault_ = Fault::Malformed;
@@ -367,9 +374,11 @@ void Ini_File::Parse_Sections(const QByteArray& Data) {
             Section = QString::fromLatin1(Name.sliced(1)) + u'/';
         else
             Section = Unescaped_Name(Name) + u'/';
+        Header = {Line_At(Start), QString::fromUtf8(Name), {}, true};
+        Named_.push_back(Header);
         Section_Start = Pos;
     }
-    Parse_Section(Section, Data, Section_Start, Start);
+    Parse_Section(Section, Header, Data, Section_Start, Start);
 }
 
 template <typename Entry> std::vector<Entry>& Ini_File::Keys<Entry>::Of(const QString& Section) {
@@ -387,8 +396,8 @@ const std::vector<Entry>* Ini_File::Keys<Entry>::Find(const QString& Section) co
     return Found == Index.cend() ? nullptr : &Sections[*Found];
 }
 
-void Ini_File::Parse_Section(const QString& Section, const QByteArray& Data, qsizetype Begin,
-                             qsizetype End) {
+void Ini_File::Parse_Section(const QString& Section, const Named_Line& Header,
+                             const QByteArray& Data, qsizetype Begin, qsizetype End) {
     // The section's own keys, found once: most keys have no "/" of their own.
     // By index: a key of a group below ("A\\B=") adds a section and moves the others.
     std::optional<std::size_t> Own;
@@ -402,7 +411,8 @@ void Ini_File::Parse_Section(const QString& Section, const QByteArray& Data, qsi
         if (Equals < 0)
             continue;
         const QByteArrayView Line = Part.sliced(Start, Length);
-        const QString Key = Section + Unescaped_Name(Trimmed(Line.first(Equals - Start)));
+        const QString Below = Unescaped_Name(Trimmed(Line.first(Equals - Start)));
+        const QString Key = Section + Below;
         Value V;
         QString Text;
         QStringList List;
@@ -421,9 +431,13 @@ void Ini_File::Parse_Section(const QString& Section, const QByteArray& Data, qsi
         } else {
             V.Text = Typed_Text(Text, Is_Text);
         }
-        const qsizetype At = Begin + Start;
-        V.Line = static_cast<int>(std::upper_bound(Line_Starts_.begin(), Line_Starts_.end(), At) -
-                                  Line_Starts_.begin());
+        V.Line = Line_At(Begin + Start);
+        Named_.push_back({V.Line, Header.Header, Below, Header.Headed});
+        const QString Folded = Ini_Folded(Key);
+        if (const auto Given = First_Lines_.constFind(Folded); Given == First_Lines_.cend())
+            First_Lines_.insert(Folded, V.Line);
+        else if (!Repeat_)
+            Repeat_ = Repeat{Header.Header, Below, *Given, V.Line};
         const qsizetype Slash = Key.lastIndexOf(u'/');
         V.Key = Key.sliced(Slash + 1);
         if (Slash + 1 == Section.size() && Own) {

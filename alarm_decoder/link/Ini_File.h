@@ -48,6 +48,26 @@ public:
     // Where Key was last given, 1 for the first line; 0 where it is not given.
     int Line(const QString& Section, const QString& Key) const;
 
+    // A line that opens a section or gives a key, for telling a site what its file says.
+    struct Named_Line {
+        int Line = 0;
+        QString Header;     // the section as written between its brackets; "" before any
+        QString Key;        // below the section ("A/B" for "A\\B="); "" for a header's line
+        bool Headed = true; // false for a key above every section header
+    };
+    // In the file's order.
+    const std::vector<Named_Line>& Named_Lines() const { return Named_; }
+    // A key given again in the section where it was given before (names compared as the
+    // reader compares them), which only the last of reads.
+    struct Repeat {
+        QString Header; // as written at the second
+        QString Key;
+        int First_Line = 0;
+        int Line = 0;
+    };
+    // The first key given again, where one is.
+    const std::optional<Repeat>& First_Repeat() const { return Repeat_; }
+
 private:
     struct Value {
         QString Key;
@@ -71,8 +91,9 @@ private:
     };
     const Value* Find(const QString& Section, const QString& Key) const;
     void Parse_Sections(const QByteArray& Data);
-    void Parse_Section(const QString& Section, const QByteArray& Data, qsizetype Begin,
-                       qsizetype End);
+    void Parse_Section(const QString& Section, const Named_Line& Header, const QByteArray& Data,
+                       qsizetype Begin, qsizetype End);
+    int Line_At(qsizetype Offset) const;
     void Scan_Lines(const QString& Text);
 
     QString Path_;
@@ -85,5 +106,9 @@ private:
     QSet<QString> Groups_;
     // By section as written between the brackets, every line giving a key.
     Keys<Raw_Line> Raw_;
+    std::vector<Named_Line> Named_;
+    std::optional<Repeat> Repeat_;
+    // While parsing: where each line starts, and the line each key was first given on.
     std::vector<int> Line_Starts_;
+    QHash<QString, int> First_Lines_;
 };

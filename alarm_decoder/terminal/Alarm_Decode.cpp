@@ -6,6 +6,7 @@
 #include "Broker_Sink.h"
 #include "Command_Line.h"
 #include "Console.h"
+#include "Controller_File_Check.h"
 #include "Controller_Sections.h"
 #include "Controller_Set.h"
 #include "Decode_Output.h"
@@ -294,7 +295,7 @@ int Watch(const Decode_Options& Options, const Controller_File& File, const Cont
 int Read_History(const Decode_Options& Options) {
     std::optional<Controller_File> File;
     if (!Options.Controller_File.isEmpty()) {
-        File = Read_Controller_File(Options.Controller_File);
+        File = Read_Controller_File_Told(Options.Controller_File);
         if (!File->Ok()) {
             Write_Error(File->Error);
             return Refused;
@@ -362,7 +363,7 @@ int Run(const Decode_Options& Options, Watch_Service* Service) {
             Write_Error(No_Controller_File_Text(Options.Controller_File));
             return Not_Configured;
         }
-        const Controller_File File = Read_Controller_File(Options.Controller_File);
+        const Controller_File File = Read_Controller_File_Told(Options.Controller_File);
         if (!File.Ok()) {
             Write_Error(File.Error);
             return Refused;
@@ -391,6 +392,8 @@ int Run(const Decode_Options& Options, Watch_Service* Service) {
     case Decode_Options::Mode::Events:
     case Decode_Options::Mode::Report:
         return Read_History(Options);
+    case Decode_Options::Mode::Check:
+        return Check_Controller_File(Options.Controller_File) ? Success : Refused;
     }
     return Success;
 }

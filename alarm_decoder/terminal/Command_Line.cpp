@@ -53,6 +53,8 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
     bool Events = false;
     bool Report = false;
     bool Options_Ended = false;
+    QString Check_File;
+    qsizetype Check_Arguments = 0; // "--check FILE" is two, "--check=FILE" one
     const QDateTime Now = QDateTime::currentDateTime();
     for (qsizetype Index = 0; Index < Arguments.size(); ++Index) {
         const QString& Argument = Arguments[Index];
@@ -71,6 +73,7 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
                         : Name == QStringLiteral("--controller") ? &Options.Controller_File
                         : Name == QStringLiteral("--history")    ? &Options.History_File
                         : Name == QStringLiteral("--only")       ? &Only
+                        : Name == QStringLiteral("--check")      ? &Check_File
                                                                  : nullptr;
         std::optional<std::int64_t>* When = Name == QStringLiteral("--since")   ? &Options.Since_Ms
                                             : Name == QStringLiteral("--until") ? &Options.Until_Ms
@@ -98,6 +101,8 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
             }
             if (File != nullptr) {
                 *File = Value;
+                if (File == &Check_File)
+                    Check_Arguments = Equals >= 0 ? 1 : 2;
                 continue;
             }
             *When = Parse_When(Value, Now);
@@ -129,6 +134,13 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
         Options.Run = Help ? Decode_Options::Mode::Help : Decode_Options::Mode::Version;
         return {Options, QString()};
     }
+    if (!Check_File.isEmpty()) {
+        if (Arguments.size() > Check_Arguments)
+            return Refuse(QStringLiteral("--check FILE is taken alone"));
+        Options.Run = Decode_Options::Mode::Check;
+        Options.Controller_File = Check_File;
+        return {Options, QString()};
+    }
     if (const QString Wrong = Conflict(Options, Operands, Events, Report); !Wrong.isEmpty())
         return Refuse(Wrong);
     if (Events || Report) {
@@ -158,6 +170,7 @@ QString Usage_Text() {
         "  or:  alarm_decode [OPTION]... -\n"
         "  or:  alarm_decode [OPTION]... --controller FILE [--only NAME,...] [--watch]\n"
         "  or:  alarm_decode [OPTION]... --events|--report [--since WHEN] [--until WHEN]\n"
+        "  or:  alarm_decode --check FILE\n"
         "Decode the alarm word and the extended alarm word into the 64 alarm flags\n"
         "E001 to E064, as the Alarm Decoder window does.\n"
         "\n"
@@ -167,6 +180,9 @@ QString Usage_Text() {
         "  --controller FILE  read both words from each controller that FILE (a\n"
         "                       Controller.ini) names, over Modbus TCP or RTU\n"
         "  --only NAME,...    with --controller: only the controllers of these names\n"
+        "  --check FILE       check the controller file FILE as a watch or the service\n"
+        "                       would take it, asking no controller or broker anything;\n"
+        "                       a last line says whether it is fine\n"
         "  --watch            with --controller: read every Poll_Ms until interrupted,\n"
         "                       printing each flag raised or cleared with its time,\n"
         "                       keeping it in the alarm history and publishing it to\n"

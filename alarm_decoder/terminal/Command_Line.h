@@ -8,12 +8,12 @@
 
 // What alarm_decode was asked to do.
 struct Decode_Options {
-    enum class Mode { Help, Version, Numbers, Standard_Input, Controller, Events, Report };
+    enum class Mode { Help, Version, Numbers, Standard_Input, Controller, Events, Report, Check };
     Mode Run = Mode::Help;
     QString Alarm;
     QString Alarm_E;
-    QString Help_File; // "" for the help file of the current folder
-    QString Controller_File;
+    QString Help_File;       // "" for the help file of the current folder
+    QString Controller_File; // --controller's, or --check's
     // With Controller_File: the controllers by name (--only), "" each; empty for all.
     QStringList Only;
     bool Watch = false;

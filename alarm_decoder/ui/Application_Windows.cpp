@@ -90,6 +90,8 @@ Application_Windows::Application_Windows(const QString& Title, Page_Sink& Printe
         Decode_Error_Form.Attach_Controller(*Controller, Names);
         Watch = std::make_unique<Controller_Watch>(Controller_File, Controller_Reader, Start_Dir);
         Session = std::make_unique<Watch_Session>(Frame, Decode_Error_Form, *Watch, Names);
+        QObject::connect(Controller.get(), &Controller_Read_Request::Warning, Session.get(),
+                         &Watch_Session::Show_Warning);
         History = std::make_unique<History_Window_Opener>(
             Decode_Error_Form, Controller_File, [this](QWidget& Parent, const QString& Message) {
                 Frame.Show_Error(&Parent, Message);

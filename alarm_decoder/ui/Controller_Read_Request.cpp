@@ -56,9 +56,14 @@ void Controller_Read_Request::Finished(int Exit_Code, QProcess::ExitStatus Statu
     Watchdog_.stop();
     const QString Output = QString::fromUtf8(Process_->readAllStandardOutput());
     // The last of the program's own messages is why it gave up; warnings may come before it.
-    const QStringList Messages =
+    QStringList Messages =
         Reader_Program::Own_Messages(QString::fromUtf8(Process_->readAllStandardError()));
-    if (Status == QProcess::NormalExit && Exit_Code == 0) {
+    const bool Read = Status == QProcess::NormalExit && Exit_Code == 0;
+    const bool Gave_Up = Status == QProcess::NormalExit && Exit_Code != 0;
+    const QString Reason = Gave_Up && !Messages.isEmpty() ? Messages.takeLast() : QString();
+    for (const QString& Message : Messages)
+        Q_EMIT Warning(Message);
+    if (Read) {
         const auto Words = Words_Of(QJsonDocument::fromJson(Output.toUtf8()).object());
         if (Words) {
             Q_EMIT Words_Read(*Words);
@@ -69,8 +74,8 @@ void Controller_Read_Request::Finished(int Exit_Code, QProcess::ExitStatus Statu
     } else if (Status != QProcess::NormalExit) {
         Q_EMIT Failed(
             QStringLiteral("%1 ended without reading the controller").arg(Reader_.Program()));
-    } else if (!Messages.isEmpty()) {
-        Q_EMIT Failed(Messages.last());
+    } else if (!Reason.isEmpty()) {
+        Q_EMIT Failed(Reason);
     } else {
         Q_EMIT Failed(QStringLiteral("%1 did not read the controller (exit status %2)")
                           .arg(Reader_.Program())

@@ -31,6 +31,9 @@ Q_SIGNALS:
     void Words_Read(Alarm_Words Words);
     // The whole message for the user: the file and key at fault, or where and why a read failed.
     void Failed(QString Message);
+    // Each of the program's own messages besides: a key of the file that is not read, before
+    // words read or a failure.
+    void Warning(QString Message);
 
 private:
     void Finished(int Exit_Code, QProcess::ExitStatus Status);

@@ -122,15 +122,20 @@ void Watch_Session::Event(const Alarm_Event& Event) {
     });
 }
 
+void Watch_Session::Show_Warning(const QString& Message) { Bar_->Show_Warning(Message); }
+
 void Watch_Session::Ended(const QString& Message) {
     // Unchecking leaves the watch as the user would; then the reason, as Read tells it.
-    if (Watched_Item_ != nullptr)
+    if (Watched_Item_ != nullptr) {
+        const QSignalBlocker Quiet(Watched_Item_);
         Watched_Item_->setChecked(false);
-    Leave();
+        Watched_Item_ = nullptr;
+    }
+    Leave(true);
     Frame_.Show_Error(&Form_, Message);
 }
 
-void Watch_Session::Leave() {
+void Watch_Session::Leave(bool Keep_Warning) {
     if (!Watching_)
         return;
     Watching_ = false;
@@ -139,5 +144,5 @@ void Watch_Session::Leave() {
     Form_.Show_Lists_Current();
     // The marks go with the watch.
     Form_.Show_Watching(nullptr);
-    Bar_->Show_Not_Watching();
+    Bar_->Show_Not_Watching(Keep_Warning);
 }

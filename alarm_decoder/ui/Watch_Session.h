@@ -27,6 +27,8 @@ public:
                   const QStringList& Names = {});
 
     bool Watching() const { return Watching_; }
+    // A message of a read, in the status bar as the watch's own.
+    void Show_Warning(const QString& Message);
 
 private:
     void Toggled(QAction& Item, bool On);
@@ -34,7 +36,8 @@ private:
     void Words(Alarm_Words Words);
     void Event(const Alarm_Event& Event);
     void Ended(const QString& Message);
-    void Leave();
+    // Keep_Warning: the last warning stays, as it may say why the watch ended.
+    void Leave(bool Keep_Warning = false);
 
     App_Frame& Frame_;
     TDecode_Error_Form& Form_;

@@ -2,11 +2,15 @@
 // file, and a sample that configures nothing. Its refusals are tested through the program
 // (tests/broker/test_broker.py), message by message.
 #include "Broker_Settings.h"
+#include "Controller_Settings.h"
+#include "Ini_File.h"
 #include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 namespace {
@@ -57,4 +61,25 @@ TEST(Broker_Settings, Defaults_Without_And_With_Tls) {
     EXPECT_EQ(Tls.Settings->Client_Id, "line-1");
     EXPECT_EQ(Tls.Settings->Keep_Alive_S, 5);
     EXPECT_EQ(Tls.Settings->Place(), "[fd00::1]:8883");
+}
+
+// Every key and section the sample documents is one the program reads: uncommented whole, it
+// gives not a line that would be told as unread.
+TEST(Broker_Settings, EveryKeyTheSampleDocumentsIsRead) {
+    QFile Sample(QStringLiteral(ALARM_SAMPLE_CONTROLLER_FILE));
+    ASSERT_TRUE(Sample.open(QIODevice::ReadOnly));
+    static const QRegularExpression Setting(QStringLiteral("^;(?=\\[|[A-Za-z_]+=)"),
+                                            QRegularExpression::MultilineOption);
+    const QString Text = QString::fromUtf8(Sample.readAll()).replace(Setting, QString());
+    ASSERT_TRUE(Text.contains(QStringLiteral("\n[MQTT]\n"))) << Text.toStdString();
+    Temp_Dir Dir;
+    const QString Path = QString::fromStdString(Dir.Write("Controller.ini", Text.toStdString()));
+    const Controller_File File = Read_Controller_File(Path, {Broker_Known_Section()});
+    EXPECT_GT(Ini_File::Read(Path).Named_Lines().size(), 30U);
+    for (const Unread_Line& Line : File.Unread)
+        ADD_FAILURE() << Unread_Text(Path, Line).toStdString();
+    // Without [MQTT]'s keys, its header is the one line told.
+    const Controller_File Without = Read_Controller_File(Path, {});
+    ASSERT_EQ(Without.Unread.size(), 1U);
+    EXPECT_EQ(Without.Unread[0].Header, "MQTT");
 }

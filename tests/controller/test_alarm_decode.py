@@ -9,6 +9,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -323,6 +324,150 @@ class Controller(With_Server):
         self.assertRegex(result.stderr, r"^alarm_decode: cannot read the controller at "
                          rf"127\.0\.0\.1:{port} \(unit 1\): .*Connection refused")
         self.assertLess(time.monotonic() - start, LIMIT)
+
+
+class Mistyped_File(With_Server):
+    """A controller file as a newcomer mistypes it: each line nothing reads is told with its
+    line and the key meant, and the file works; a key given twice or above every header is
+    refused before anything is sent. A read, the window's read and watch, and --check alike."""
+
+    def write(self, text):
+        path = os.path.join(self.folder, "Controller.ini")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text.format(port=self.server.port))
+        return path
+
+    def test_each_mistake_told_with_its_line_and_the_key_meant(self):
+        head = "[Controller]\nHost=127.0.0.1\nPort={port}\n"
+        words_at = "Alarm_Register=100\nAlarm_E_Register=102\n"
+        unread = "is no key of this section, and is not read"
+        cases = [
+            # The file, the exit status, the messages after its path; whether it is read.
+            (head + words_at + "Pol_Ms=500\n", 0,
+             [f"line 6: [Controller] Pol_Ms {unread}: did you mean Poll_Ms?"], True),
+            (head + "Alarm_Registr=100\nAlarm_E_Register=102\n", 1,
+             [f"line 4: [Controller] Alarm_Registr {unread}: did you mean Alarm_Register?",
+              "[Controller] Alarm_Register is missing"], False),
+            (head + words_at + "Poll_Ms=500\nPoll_Ms=5000\n", 1,
+             ["[Controller] Poll_Ms is given on line 6 and again on line 7: once, on one line "
+              "(only the last would be read)"], False),
+            ("; the plant\nHost=127.0.0.1\nPort={port}\n[Controller]\n" + words_at, 1,
+             ["line 2: Host= is above every section header: it belongs under [Controller]"],
+             False),
+            (head + words_at + "[MQQT]\nHost=127.0.0.1\n", 0,
+             ["line 6: [MQQT] is no section this program reads, and none of its keys is read: "
+              "did you mean [MQTT]?"], True),
+            (head + words_at + "Colour=red\n[MQTT]\nHost=127.0.0.1\nTopik=plant\n", 0,
+             [f"line 6: [Controller] Colour {unread}",
+              f"line 9: [MQTT] Topik {unread}: did you mean Topic?"], True),
+            (head + words_at + "[MQTT]\nHost=127.0.0.1\nPasword_File=secret\nPassword=x\n", 1,
+             [f"line 8: [MQTT] Pasword_File {unread}: did you mean Password_File?",
+              "[MQTT] Password is refused: this file is often readable by every user of the "
+              "machine; put the password alone into a file only the watch can read and name "
+              "that file with Password_File="], False),
+        ]
+        self.server.set(1, "holding", 100, *words(5, 0))
+        for text, code, messages, read in cases:
+            path = self.write(text)
+            told = "".join(f"alarm_decode: {path}: {message}\n" for message in messages)
+            runs = [[], ["--json"]]
+            if not read:
+                runs += [["--watch"], ["--json", "--watch", "--words", "--no-broker"]]
+            for options in runs:
+                with self.subTest(text=text, options=options):
+                    before = len(self.server.requests())
+                    result = self.run_program(*options, "--controller", path)
+                    self.assertEqual((result.returncode, result.stderr), (code, told))
+                    self.assertEqual(len(self.server.requests()) > before, read)
+                    self.assertEqual(result.stdout != "", read)
+            with self.subTest(text=text, options="--check"):
+                before = len(self.server.requests())
+                result = self.run_program("--check", path)
+                self.assertEqual((result.returncode, result.stderr), (code, told))
+                self.assertEqual(len(self.server.requests()), before)
+                self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
+                self.assertTrue(result.stdout.startswith(
+                    f"{path} is fine: " if read else f"{path} is not fine: "), result.stdout)
+
+    def test_a_watch_tells_them_first_and_goes_on(self):
+        """As the service on Linux runs it: the warning first on standard error (its log)."""
+        self.server.set(1, "holding", 100, *words(5, 0))
+        path = self.write("[Controller]\nHost=127.0.0.1\nPort={port}\nAlarm_Register=100\n"
+                          "Alarm_E_Register=102\nPoll_Ms=100\nTimout_Ms=500\n")
+        process, lines = watch(self, [*PROGRAM, "--controller", path, "--watch", "--no-history"])
+        lines.until(lambda line: "E003 raised" in line, "raising E003")
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+        self.assertEqual(process.stderr.read(),
+                         f"alarm_decode: {path}: line 7: [Controller] Timout_Ms is no key of "
+                         "this section, and is not read: did you mean Timeout_Ms?\n")
+
+
+class Check(With_Server):
+    """--check FILE: the file as a watch or the service would take it, [MQTT] and its files
+    included; no controller or broker asked anything."""
+
+    def test_fine_or_not_and_nothing_asked(self):
+        broker = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.addCleanup(broker.close)
+        broker.bind(("127.0.0.1", 0))
+        broker.listen()
+        broker.setblocking(False)
+        with open(os.path.join(self.folder, "not-a-ca.pem"), "w", encoding="utf-8") as file:
+            file.write("no certificate\n")
+        mqtt = f"[MQTT]\nHost=127.0.0.1\nPort={broker.getsockname()[1]}\n"
+        place = f"controller 127.0.0.1:{self.server.port} (unit 1)"
+        cases = [
+            # What [MQTT] holds besides; the exit status, the last line after the file's path.
+            ("", 0, f" is fine: {place}"),
+            (mqtt, 0, f" is fine: {place}; broker 127.0.0.1:{broker.getsockname()[1]}"),
+            (mqtt + "Tpic=a\n", 0, f" is fine: {place}; broker 127.0.0.1:"
+                                    f"{broker.getsockname()[1]}; 1 warning above"),
+            (mqtt + "CA_File=not-a-ca.pem\n", 1,
+             " is not fine: a read, a watch and the service refuse it"),
+            (mqtt + "Keep_Alive_S=1\n", 1,
+             " is not fine: a read, a watch and the service refuse it"),
+        ]
+        for more, code, verdict in cases:
+            with self.subTest(more=more):
+                path = self.settings()
+                with open(path, "a", encoding="utf-8") as file:
+                    file.write(more)
+                result = self.run_program("--check", path)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertEqual(result.stdout, path + verdict + "\n")
+                self.assertEqual(result.stderr == "", "Tpic" not in more and code == 0,
+                                 result.stderr)
+                self.assertRegex(result.stderr, r"\A(alarm_decode: .*\n)*\Z")
+        self.assertEqual(self.server.requests(), [])
+        with self.assertRaises(BlockingIOError):
+            broker.accept()
+
+    def test_a_file_that_cannot_be_used_and_the_command_line(self):
+        nothing = os.path.join(self.folder, "Sample.ini")
+        with open(nothing, "w", encoding="utf-8") as file:
+            file.write(";[Controller]\n;Host=127.0.0.1\n")
+        missing = os.path.join(self.folder, "none.ini")
+        for path, message in [
+                (nothing, f"{nothing} names no controller yet: edit this file, uncomment "
+                          "[Controller] and give your controller's address and registers, as "
+                          "its comments tell"),
+                (missing, f"{missing}: cannot read the file")]:
+            with self.subTest(path=path):
+                result = self.run_program(f"--check={path}")
+                self.assertEqual((result.returncode, result.stderr),
+                                 (1, f"alarm_decode: {message}\n"))
+                self.assertEqual(result.stdout, f"{path} is not fine: a read, a watch and the "
+                                                "service refuse it\n")
+        for args in (["--check", nothing, "--watch"], ["--json", f"--check={nothing}"],
+                     ["--controller", nothing, "--check", nothing], ["--check"]):
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertEqual(result.stderr.splitlines()[0],
+                                 "alarm_decode: --check FILE is taken alone"
+                                 if len(args) > 1 else
+                                 "alarm_decode: option '--check' needs a file name")
 
 
 class Unanswering(Folder):

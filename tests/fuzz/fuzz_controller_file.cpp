@@ -6,9 +6,11 @@
 #include "History_Location.h"
 #include "Ini_File.h"
 #include "Ini_Section.h"
+#include "Known_Keys.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +35,22 @@ QByteArray Utf16(const QString& Text, bool Little) {
     return Bytes;
 }
 
+bool Same_Lines(const Ini_File& A, const Ini_File& B) {
+    const auto& Left = A.Named_Lines();
+    const auto& Right = B.Named_Lines();
+    const auto Same = [](const Ini_File::Named_Line& L, const Ini_File::Named_Line& R) {
+        return L.Line == R.Line && L.Header == R.Header && L.Key == R.Key && L.Headed == R.Headed;
+    };
+    const auto& One = A.First_Repeat();
+    const auto& Other = B.First_Repeat();
+    return std::equal(Left.begin(), Left.end(), Right.begin(), Right.end(), Same) &&
+           One.has_value() == Other.has_value() &&
+           (!One || (One->Line == Other->Line && One->First_Line == Other->First_Line &&
+                     One->Key == Other->Key && One->Header == Other->Header));
+}
+
 void Same_Or_Abort(const Ini_File& A, const Ini_File& B) {
-    if (A.Headers() != B.Headers() || A.Failure() != B.Failure())
+    if (A.Headers() != B.Headers() || A.Failure() != B.Failure() || !Same_Lines(A, B))
         std::abort();
     QStringList Sections = A.Headers();
     Sections.append(QString());
@@ -65,7 +81,7 @@ void Read_As_A_File(const QByteArray& Bytes) {
         std::abort();
     std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), Out);
     std::fclose(Out);
-    const Controller_File File = Read_Controller_File(QString::fromStdString(Path));
+    const Controller_File File = Read_Controller_File(QString::fromStdString(Path), {});
     // A file read whole or refused with one message, never both.
     if (File.Ok() == !File.Error.isEmpty() || (!File.Ok() && !File.Controllers.empty()))
         std::abort();
@@ -78,6 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const Ini_File File = Ini_File::Parse(QStringLiteral("fuzz.ini"), Bytes);
     const Controller_Sections Sections = Read_Controller_Sections(File);
     Read_History_Keys(File, Sections);
+    // Each line told names a line of the file, and a repeat the line it repeats.
+    const int Lines = static_cast<int>(Bytes.count('\n')) + 1;
+    for (const Unread_Line& Line :
+         Unread_Lines(File, {Controller_Known_Section(), Watch_Known_Section()})) {
+        if (Line.Line < 1 || Line.Line > Lines)
+            std::abort();
+        Unread_Text(File.Path(), Line);
+    }
+    if (const auto& Repeat = File.First_Repeat();
+        Repeat && (Repeat->First_Line < 1 || Repeat->First_Line > Repeat->Line))
+        std::abort();
     for (const Controller_Section& Section : Sections.Sections) {
         const Ini_Section Ini(File, Section.Header);
         Ini.Path_Text("Serial_Port");

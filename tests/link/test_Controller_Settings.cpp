@@ -1,5 +1,6 @@
 #include "Controller_Sections.h"
 #include "Controller_Settings.h"
+#include "Ini_Case.h"
 #include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 // its size or time changed, which a test's quick rewrites may not do.
 Controller_File Read_Text(const Temp_Dir& Dir, const std::string& Text,
                           const std::string& Name = "Controller.ini") {
-    return Read_Controller_File(QString::fromStdString(Dir.Write(Name, Text)));
+    return Read_Controller_File(QString::fromStdString(Dir.Write(Name, Text)), {});
 }
 
 // The one controller a file names, or null.
@@ -86,7 +87,7 @@ TEST(Controller_File, AFaultNamesTheFileAndTheKey) {
         {"[Controller]\n" + Words, "[Controller] Host or Serial_Port is missing"},
         {"[Controller]\nHost=a\nSerial_Port=COM1\n" + Words,
          "[Controller] Host and Serial_Port are both given: one controller, one way to reach it"},
-        {"Host=a\n" + Words, "[Controller] Host or Serial_Port is missing"},
+
         {"[Controller]\nHost=a\nAlarm_Register=100\n", "[Controller] Alarm_E_Register is missing"},
         {"[Controller]\nHost=a\nAlarm_E_Register=1\n", "[Controller] Alarm_Register is missing"},
         {"[Controller]\nHost=a\nAlarm_Register=65535\nAlarm_E_Register=1\n",
@@ -127,6 +128,50 @@ TEST(Controller_File, AFaultNamesTheFileAndTheKey) {
         EXPECT_FALSE(Lone(File)) << C.Text;
         EXPECT_EQ(File.Error.toStdString(), (Dir.Path() / Name).string() + ": " + C.Message)
             << C.Text;
+        // Each key at fault is one the section takes.
+        EXPECT_TRUE(File.Unread.empty()) << C.Text;
+    }
+}
+
+// Of a key given twice only the last would be read, and keys above every header by nobody:
+// either is refused, naming the lines, before anything is read.
+TEST(Controller_File, KeysGivenTwiceOrAboveEveryHeader) {
+    Temp_Dir Dir;
+    const std::string Words = "Alarm_Register=100\nAlarm_E_Register=102\n";
+    const bool Case_Counts = Ini_Name_Case == Qt::CaseSensitive;
+    const struct {
+        std::string Text;
+        std::string Message; // after the file's path; "" for none
+    } Cases[] = {
+        {"Host=a\n" + Words,
+         "line 1: Host= is above every section header: it belongs under [Controller]"},
+        {"; the plant\n\n  Host = a\n[Controller]\n" + Words,
+         "line 3: Host= is above every section header: it belongs under [Controller]"},
+        {"[Controller]\nHost=a\n" + Words + "Poll_Ms=500\nPoll_Ms=5000\n",
+         "[Controller] Poll_Ms is given on line 5 and again on line 6: once, on one line (only "
+         "the last would be read)"},
+        {"[Controller.a]\nHost=a\n" + Words + "[MQTT]\nHost=b\nTopic=t\n; Host=c\nHost=b\n",
+         "[MQTT] Host is given on line 6 and again on line 9: once, on one line (only the last "
+         "would be read)"},
+        // The same key in two sections is two keys.
+        {"[Controller.a]\nHost=a\n" + Words + "[Controller.b]\nHost=b\n" + Words, ""},
+        // Names as the reader compares them: two keys on Linux, one given twice on Windows.
+        {"[Controller]\nHost=a\n" + Words + "host=b\n",
+         Case_Counts ? ""
+                     : "[Controller] host is given on line 2 and again on line 5: once, on "
+                       "one line (only the last would be read)"},
+    };
+    int Number = 0;
+    for (const auto& C : Cases) {
+        const std::string Name = "Twice_" + std::to_string(++Number) + ".ini";
+        const auto File = Read_Text(Dir, C.Text, Name);
+        const std::string Path = (Dir.Path() / Name).string();
+        EXPECT_EQ(File.Error.toStdString(), C.Message.empty() ? "" : Path + ": " + C.Message)
+            << C.Text;
+        EXPECT_EQ(File.Controllers.empty(), !C.Message.empty()) << C.Text;
+        // The window offers no controller of such a file: reading it tells the fault.
+        EXPECT_EQ(Controller_Names(QString::fromStdString(Path)).isEmpty(), !C.Message.empty())
+            << C.Text;
     }
 }
 
@@ -166,16 +211,16 @@ TEST(Controller_File, TheHistoryBesideTheFile) {
 TEST(Controller_File, AFileThatCannotBeReadSaysSo) {
     Temp_Dir Dir;
     const QString Missing = QString::fromStdString((Dir.Path() / "none.ini").string());
-    const auto File = Read_Controller_File(Missing);
+    const auto File = Read_Controller_File(Missing, {});
     EXPECT_FALSE(Lone(File));
     EXPECT_EQ(File.Error, Missing + ": cannot read the file");
     const QString Folder = QString::fromStdString(Dir.Path().string());
-    EXPECT_EQ(Read_Controller_File(Folder).Error,
+    EXPECT_EQ(Read_Controller_File(Folder, {}).Error,
               Folder + ": cannot read the file: it is a folder, not a regular file");
 }
 
 TEST(Controller_File, TheSampleReadsAsItSays) {
-    const auto Sample = Read_Controller_File(QStringLiteral(ALARM_SAMPLE_CONTROLLER_FILE));
+    const auto Sample = Read_Controller_File(QStringLiteral(ALARM_SAMPLE_CONTROLLER_FILE), {});
     ASSERT_TRUE(Lone(Sample)) << Sample.Error.toStdString();
     EXPECT_EQ(Lone(Sample)->Place(), "192.168.0.10:502 (unit 1)");
     EXPECT_EQ(Lone(Sample)->Alarm_Register, 100);

@@ -80,7 +80,7 @@ TEST(History_Location, WhatTheFileNamesElseTheServicesInTheSiteFolderElseTheUser
         EXPECT_EQ(Found.File, C.File) << C.What;
         EXPECT_EQ(Found.From, C.From) << C.What;
         // The watch reads the same from the file it starts with.
-        const Controller_File Read = Read_Controller_File(Path);
+        const Controller_File Read = Read_Controller_File(Path, {});
         ASSERT_TRUE(Read.Ok()) << C.What << ": " << Read.Error.toStdString();
         EXPECT_EQ(Locate_History(Path, Read.History_File, F.Places).File, C.File) << C.What;
     }

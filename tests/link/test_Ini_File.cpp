@@ -126,7 +126,7 @@ TEST(Ini_File, EveryEncodingASiteSavesIn) {
     };
     for (const auto& [Name, Bytes] : Encodings) {
         const QString Path = QString::fromStdString(Dir.Write("Controller.ini", Bytes));
-        const Controller_File Read = Read_Controller_File(Path);
+        const Controller_File Read = Read_Controller_File(Path, {});
         ASSERT_TRUE(Read.Ok()) << Name << ": " << Read.Error.toStdString();
         ASSERT_EQ(Read.Controllers.size(), 1u) << Name;
         EXPECT_EQ(Read.Controllers[0].Name, "pump-1") << Name;
@@ -148,7 +148,7 @@ TEST(Ini_File, TenThousandControllersEachWithItsOwnKeys) {
                 "]\nHost=127.0.0.1\nPort=" + std::to_string(1024 + I) +
                 "\nAlarm_Register=" + std::to_string(I % 1000) + "\nAlarm_E_Register=2000\n";
     const Controller_File File =
-        Read_Controller_File(QString::fromStdString(Dir.Write("Controller.ini", Text)));
+        Read_Controller_File(QString::fromStdString(Dir.Write("Controller.ini", Text)), {});
     ASSERT_TRUE(File.Ok()) << File.Error.toStdString();
     ASSERT_EQ(File.Controllers.size(), static_cast<std::size_t>(Count));
     for (int I = 0; I < Count; I += 997) {

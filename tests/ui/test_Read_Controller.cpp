@@ -143,6 +143,36 @@ TEST_F(Read_Controller, AFailureShowsTheErrorBoxAndLeavesTheFields) {
     EXPECT_EQ(Server->Requests(), QStringList{});
 }
 
+// A key of the file that nothing reads is told where a watch's warnings are, and the rest of the
+// file is read; where it is why the file is refused, the box tells the refusal and the bar
+// the key meant.
+TEST_F(Read_Controller, AKeyNothingReadsIsToldInTheStatusBar) {
+    Server.emplace();
+    Server->Command("set 1 holding 100 0 5 0 1");
+    Start("Pol_Ms=500\n");
+    auto* Warning = Site->Find<QLabel>("Watch_Warning");
+    EXPECT_EQ(Warning->accessibleName(), "");
+    Press_Ctrl_R();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Edit("E_Code_low32")->text() == "5"; }, 30000));
+    const QString Path = QString::fromStdString((Site->Dir.Path() / "Controller.ini").string());
+    EXPECT_TRUE(Warning->accessibleName().endsWith(
+        Path + ": line 6: [Controller] Pol_Ms is no key of this section, and is not read: did "
+               "you mean Poll_Ms?"))
+        << Warning->accessibleName().toStdString();
+    EXPECT_EQ(Warning->toolTip(), Warning->accessibleName());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    Site->Dir.Write("Controller.ini",
+                    "[Controller]\nHost=127.0.0.1\nAlarm_Registr=100\nAlarm_E_Register=102\n");
+    EXPECT_EQ(Error_Box_After([&] { Press_Ctrl_R(); }),
+              Path + ": [Controller] Alarm_Register is missing.");
+    EXPECT_TRUE(Warning->accessibleName().endsWith(
+        Path + ": line 3: [Controller] Alarm_Registr is no key of this section, and is not "
+               "read: did you mean Alarm_Register?"))
+        << Warning->accessibleName().toStdString();
+    EXPECT_EQ(Server->Requests(), QStringList{"3:1:100:4"});
+}
+
 // What alarm_decode says is the message, never a line Qt wrote before it: a serial line whose
 // answers all have a wrong CRC makes Qt's RTU client warn at each, and a user debugging may let
 // such lines through to the window's child.

@@ -500,13 +500,28 @@ TEST_F(Watch_Controller, AFaultyControllerFileEndsTheWatchWithTheErrorBox) {
     Server.emplace();
     // A fault in [MQTT] too, though the window's watch publishes nothing: the file is refused
     // as the site's service would refuse it.
-    const std::pair<std::string, QString> Cases[] = {
-        {"Word_Order=middle\n", "Controller.ini: [Controller] Word_Order must be high_first or "
-                                "low_first, not \"middle\""},
+    // The key meant stays in the status bar beside the box: it is why the file is refused.
+    const struct {
+        std::string More;
+        QString Message;
+        QString Warning;
+    } Cases[] = {
+        {"Word_Order=middle\n",
+         "Controller.ini: [Controller] Word_Order must be high_first or low_first, not \"middle\"",
+         ""},
         {"[MQTT]\nHost=127.0.0.1\nKeep_Alive_S=2\n",
-         "Controller.ini: [MQTT] Keep_Alive_S must be a whole number from 5 to 65535, not \"2\""},
+         "Controller.ini: [MQTT] Keep_Alive_S must be a whole number from 5 to 65535, not \"2\"",
+         ""},
+        {"Poll_Ms=500\n",
+         "Controller.ini: [Controller] Poll_Ms is given on line 6 and again on line 9: once, on "
+         "one line (only the last would be read)",
+         ""},
+        {"Wrd_Order=low_first\nWord_Order=middle\n",
+         "Controller.ini: [Controller] Word_Order must be high_first or low_first, not \"middle\"",
+         "Controller.ini: line 9: [Controller] Wrd_Order is no key of this section, and is not "
+         "read: did you mean Word_Order?"},
     };
-    for (const auto& [More, Message] : Cases) {
+    for (const auto& [More, Message, Warned] : Cases) {
         SCOPED_TRACE(More);
         Start(More);
         Type_Into(Edit("E_Code_low32"), "7");
@@ -514,7 +529,10 @@ TEST_F(Watch_Controller, AFaultyControllerFileEndsTheWatchWithTheErrorBox) {
         Modal_Watcher Box([&](QWidget& Shown) { Text = dynamic_cast<QMessageBox&>(Shown).text(); });
         Press_Ctrl_Shift_R();
         ASSERT_TRUE(Until([&] { return Box.Seen(); }));
-        EXPECT_TRUE(Text.endsWith(Message)) << Text.toStdString();
+        EXPECT_TRUE(Text.contains(Message)) << Text.toStdString();
+        const QString Shown = Site->Find<QLabel>("Watch_Warning")->accessibleName();
+        EXPECT_TRUE(Warned.isEmpty() ? Shown.isEmpty() : Shown.endsWith(Warned))
+            << Shown.toStdString();
         EXPECT_FALSE(Watch_Item()->isChecked());
         EXPECT_EQ(Panel("Watch_State"), "Not watching");
         EXPECT_FALSE(Edit("E_Code_low32")->isReadOnly());
@@ -523,6 +541,24 @@ TEST_F(Watch_Controller, AFaultyControllerFileEndsTheWatchWithTheErrorBox) {
         EXPECT_EQ(Server->Requests(), QStringList{});
         EXPECT_TRUE(Until([] { return Reader_Children() == 0; }));
     }
+}
+
+TEST_F(Watch_Controller, AKeyNothingReadsIsToldAndTheWatchGoesOn) {
+    Start("Timout_Ms=500\n");
+    Hold(2, 0);
+    Press_Ctrl_Shift_R();
+    auto* Warning = Site->Find<QLabel>("Watch_Warning");
+    ASSERT_TRUE(Until([&] { return Line_Is(Low(), 1, "E002:      active"); }));
+    ASSERT_TRUE(Until([&] { return !Warning->accessibleName().isEmpty(); }));
+    EXPECT_TRUE(Warning->accessibleName().endsWith(
+        "Controller.ini: line 9: [Controller] Timout_Ms is no key of this section, and is not "
+        "read: did you mean Timeout_Ms?"))
+        << Warning->accessibleName().toStdString();
+    EXPECT_TRUE(Watch_Item()->isChecked());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    Choose_From_File(Qt::Key_W);
+    EXPECT_EQ(Warning->accessibleName(), "");
+    ASSERT_TRUE(Until([] { return Reader_Children() == 0; }));
 }
 
 // What a watch reports, with a script in the terminal program's place: the order of its lines

@@ -42,10 +42,11 @@ void Watch_Status_Bar::Show_Watching(const QDateTime& Since, const QString& Cont
     Show_Warning(QString());
 }
 
-void Watch_Status_Bar::Show_Not_Watching() {
+void Watch_Status_Bar::Show_Not_Watching(bool Keep_Warning) {
     Watch_->setText(QStringLiteral("Not watching"));
     Set_Controller_Text(QString(), QString(), false);
-    Show_Warning(QString());
+    if (!Keep_Warning)
+        Show_Warning(QString());
 }
 
 void Watch_Status_Bar::Show_Read(const QString& Controller) {

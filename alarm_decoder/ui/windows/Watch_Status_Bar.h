@@ -19,7 +19,8 @@ public:
     void Show_Watching(const QDateTime& Since, const QString& Controller = {});
     // The fields show what was read from Controller, one of several, now.
     void Show_Read(const QString& Controller);
-    void Show_Not_Watching();
+    // Keep_Warning: the last warning stays, with the time it came.
+    void Show_Not_Watching(bool Keep_Warning = false);
     void Show_Answering();
     // Since: the moment the watch found it so, as its lines show moments.
     void Show_Unreachable(const QString& Reason, const QString& Since);
