@@ -10,7 +10,9 @@
 class Regular_File {
 public:
     // Denied: it is there, or may be, but this user may not read it or reach its folder.
-    enum class Kind { Regular, Missing, Denied, Folder, Named_Pipe, Device, Other };
+    // Broken_Link: a symbolic link to nothing (or to itself, round a loop): not missing, since
+    // a file made at the path would be made wherever the link points.
+    enum class Kind { Regular, Missing, Denied, Broken_Link, Folder, Named_Pipe, Device, Other };
 
     Regular_File() = default;
     ~Regular_File() { Close(); }

@@ -132,9 +132,12 @@ void History_Store::Open(int Wait_Ms) {
         throw Error("another file is in its place");
     if (Check.What == File_Check::Kind::Missing)
         throw Error("the file vanished as it was made");
+    // A link to no file is left as the site made it: the history is not made wherever it
+    // points, which another user may have chosen.
+    const bool Not_Ours =
+        Check.What == File_Check::Kind::Foreign || Check.What == File_Check::Kind::Broken_Link;
     if (Check.What != File_Check::Kind::Ours)
-        throw Error(Check.Reason, Check.What == File_Check::Kind::Foreign ? Error::Fault::Foreign
-                                                                          : Error::Fault::Other);
+        throw Error(Check.Reason, Not_Ours ? Error::Fault::Foreign : Error::Fault::Other);
     // Never SQLITE_OPEN_CREATE here: a file gone meanwhile is not made anew behind the check.
     Db_ = History_Sqlite::Open(Path_, SQLITE_OPEN_READWRITE);
     sqlite3_busy_timeout(Db_, Wait_Ms);

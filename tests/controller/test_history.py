@@ -91,10 +91,10 @@ class Folder(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
 
-    def run_program(self, *args, tz=None, text=True):
+    def run_program(self, *args, tz=None, text=True, command=()):
         env = dict(os.environ, **({"TZ": zone(tz)} if tz else {}))
-        return subprocess.run([*COMMAND, *args], cwd=self.folder, text=text, capture_output=True,
-                              timeout=LIMIT, env=env)
+        return subprocess.run([*command, *COMMAND, *args], cwd=self.folder, text=text,
+                              capture_output=True, timeout=LIMIT, env=env)
 
     def events(self, history):
         with contextlib.closing(sqlite3.connect(history)) as db:
@@ -467,15 +467,40 @@ class Unwritable(With_Server):
         os.mkdir(self.path("folder.sqlite"))
         with open(self.path("blocked"), "w") as file:
             file.write("a file where a folder would be")
-        cases = [(other_db, "an SQLite database of another program"),
-                 (self.path("notes.sqlite"), "not an SQLite database"),
-                 (self.path("folder.sqlite"), "a folder"),
-                 (self.path("blocked", "deeper", "history.sqlite"), "cannot be made")]
-        for history, reason in cases:
+        # Our id and tables, but not the version a watch writes with them: a site's own tool.
+        unversioned = self.path("unversioned.sqlite")
+        with contextlib.closing(sqlite3.connect(unversioned)) as db:
+            db.executescript(SCHEMA + f"PRAGMA application_id = {APPLICATION_ID};")
+        cases = [(other_db, "an SQLite database of another program", ()),
+                 (self.path("notes.sqlite"), "not an SQLite database", ()),
+                 (self.path("folder.sqlite"), "a folder", ()),
+                 (self.path("blocked", "deeper", "history.sqlite"), "cannot be made", ()),
+                 (unversioned, "an SQLite database with this program's id but no schema "
+                               "version (user_version 0; a watch writes 1), so not made by a "
+                               "watch", ())]
+        if not UNDER_WINE:
+            # Wine follows a link as Linux does, and its server opens files as root.
+            os.symlink(self.path("gone", "history.sqlite"), self.path("link.sqlite"))
+            os.symlink("loop-2.sqlite", self.path("loop.sqlite"))
+            os.symlink("loop.sqlite", self.path("loop-2.sqlite"))
+            sealed = self.path("sealed.sqlite")
+            shutil.copy(unversioned, sealed)
+            os.chmod(sealed, 0)
+            # Root opens whatever the mode says: the watch and the reader run without that power.
+            without_root = (["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner"]
+                            if os.geteuid() == 0 else [])
+            cases += [(self.path("link.sqlite"), "it is a link to "
+                       f"{self.path('gone', 'history.sqlite')}, which leads to no file", ()),
+                      (self.path("loop.sqlite"), "it is a link to loop-2.sqlite, which leads "
+                                                 "to no file", ()),
+                      (sealed, "permission denied: its mode 0000 lets no user open it",
+                       without_root)]
+        for history, reason, command in cases:
             with self.subTest(history=history):
-                before = read_bytes(history) if os.path.isfile(history) else None
+                before = (read_bytes(history)
+                          if os.path.isfile(history) and os.access(history, os.R_OK) else None)
                 names = sorted(os.listdir(self.folder))
-                process, lines = self.watch_through_changes(history)
+                process, lines = self.watch_through_changes(history, command=command)
                 warned = self.warnings(process, lines)
                 # Once, and at the end what could not be kept.
                 self.assertEqual(len(warned), 2, warned)
@@ -487,10 +512,16 @@ class Unwritable(With_Server):
                 if before is not None:
                     self.assertEqual(read_bytes(history), before)
                 self.assertEqual(sorted(os.listdir(self.folder)), names)
-                refused = self.run_program("--events", "--history", history)
-                self.assertEqual(refused.returncode, 1)
-                self.assertTrue(refused.stderr.startswith(f"alarm_decode: {history}: "),
-                                refused.stderr)
+                # Where the watch would make the folder, the reader finds nothing.
+                read_reason = "no such file" if "cannot be made" in reason else reason
+                for read in ("--events", "--report"):
+                    refused = self.run_program(read, "--history", history, command=command)
+                    self.assertEqual(refused.returncode, 1)
+                    self.assertTrue(refused.stderr.startswith(f"alarm_decode: {history}: "),
+                                    refused.stderr)
+                    self.assertIn(read_reason, refused.stderr)
+                if os.path.islink(history):
+                    self.assertFalse(os.path.exists(os.readlink(history)))
 
     def wait_for_warning(self, process, text):
         deadline = time.monotonic() + LIMIT
