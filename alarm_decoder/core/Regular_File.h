@@ -6,7 +6,7 @@
 
 // A file opened for reading only when it is a plain file on disk. Pipes, devices, sockets and
 // folders are refused before anything could wait on them; nothing here ever blocks. This is
-// the one place the core calls the operating system's file interface, once per platform.
+// the one place the core opens files through the operating system, once per platform.
 class Regular_File {
 public:
     // Denied: it is there, or may be, but this user may not read it or reach its folder.

@@ -193,6 +193,8 @@ Controller_File Read_Controller_File(const QString& Path) {
     Controller_File File;
     // Read once: each section's keys are looked up in what was read.
     const Ini_File Ini_Text = Ini_File::Read(Path);
+    if (Ini_Text.Failure() == Ini_File::Fault::None)
+        File.Exposed = Settings_Exposure(Path.toStdString());
     const Controller_Sections Sections = Read_Controller_Sections(Ini_Text);
     if (!Sections.Error.isEmpty()) {
         File.Error = Sections.Error;

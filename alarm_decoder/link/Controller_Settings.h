@@ -1,5 +1,6 @@
 #pragma once
 
+#include "File_Exposure.h"
 #include "Register_Words.h"
 
 #include <QSerialPort>
@@ -44,6 +45,8 @@ struct Controller_File {
     QString History_File;
     int History_Days = 400;
     QString Error;
+    // The file, or a folder on its way, that every user may change (Settings_Exposure).
+    std::optional<File_Exposure> Exposed;
 
     bool Ok() const { return Error.isEmpty(); }
     // No section configures a controller: a commented sample, a file with [MQTT] only.

@@ -204,6 +204,20 @@ bool Choose_Controllers(const Decode_Options& Options, const Controller_File& Fi
     return true;
 }
 
+// Every file of the site that every user may change, or a secret every user may read: one line
+// each. A service, whose start nobody watches, refuses them instead, as OpenSSH refuses a key
+// others may read; false then.
+bool Tell_Exposed(const Controller_File& File, const Broker_File& Broker, bool Service) {
+    std::vector<File_Exposure> Exposed = Broker.Exposed;
+    if (File.Exposed)
+        Exposed.insert(Exposed.begin(), *File.Exposed);
+    for (const File_Exposure& Each : Exposed)
+        Write_Error(QString::fromStdString(Exposure_Text(Each)) +
+                    (Service ? QStringLiteral("; the service does not start until it is mended")
+                             : QString()));
+    return !Service || Exposed.empty();
+}
+
 // The site's broker, where the controller file has an [MQTT] section and --no-broker is not
 // given: its link (with its TLS context) and the sink that feeds it.
 struct Broker_Parts {
@@ -373,11 +387,13 @@ int Run(const Decode_Options& Options, Watch_Service* Service) {
         }
         // A fault in [MQTT] is one of the file, as the service would refuse it: refused by a
         // read or a watch without a broker too, before any controller is asked.
-        if (const Broker_File Broker = Read_Broker_Settings(Options.Controller_File);
-            !Broker.Error.isEmpty()) {
+        const Broker_File Broker = Read_Broker_Settings(Options.Controller_File);
+        if (!Broker.Error.isEmpty()) {
             Write_Error(Broker.Error);
             return Refused;
         }
+        if (!Tell_Exposed(File, Broker, Service != nullptr || Started_By_Systemd()))
+            return Refused;
         std::vector<Controller_Settings> Chosen;
         if (!Choose_Controllers(Options, File, Chosen))
             return Refused;
