@@ -10,6 +10,7 @@ import contextlib
 import datetime
 import json
 import os
+import random
 import shutil
 import signal
 import sqlite3
@@ -419,6 +420,71 @@ class Recording(With_Server):
         stored = read.stdout.splitlines()
         # Printed only once committed: every line printed is there, in order.
         self.assertEqual(stored[:len(printed)], printed)
+
+
+    @unittest.skipIf(UNDER_WINE, "the drafts' names carry Windows' process ids there")
+    def test_starts_killed_as_they_make_the_history_leave_nothing_behind(self):
+        history = self.path("history.sqlite")
+        controller = self.settings()
+        # How long a first start takes to put the history in place.
+        begun = time.monotonic()
+        process, lines = self.start_watch("--controller", controller, "--history", history)
+        while not os.path.exists(history):
+            self.assertLess(time.monotonic() - begun, LIMIT, "no history was made")
+            time.sleep(0.001)
+        made = time.monotonic() - begun
+        kill(process)
+        process.wait()
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        dead, alive = ended.pid, os.getpid()
+        # What a killed start may leave, and what is not a draft of a start that has ended:
+        # a running process's, another name's, another user's, a link.
+        drafts = [f"history.sqlite.new-{dead}-{n}{part}"
+                  for n, part in ((1, ""), (2, "-journal"), (3, "-wal"), (3, "-shm"))]
+        kept = [f"history.sqlite.new-{alive}-4", f"history.sqlite.new-{dead}-5.bak",
+                f"history.sqlite.new-{dead}-x", f"other.sqlite.new-{dead}-6",
+                f"history.sqlite.old-{dead}-7", f"history.sqlite.new-{dead}-8-wal-2"]
+        others = f"history.sqlite.new-{dead}-9"
+        link = f"history.sqlite.new-{dead}-10"
+        for name in [*drafts, *kept, others]:
+            with open(self.path(name), "wb") as file:
+                file.write(b"SQLite format 3\0")
+        os.chown(self.path(others), 65534, 65534)
+        os.symlink(self.path(f"history.sqlite.new-{alive}-4"), self.path(link))
+        kept += [others, link]
+        # Killed at any moment of the start, or at one while it makes the history (its draft
+        # there, for a few milliseconds).
+        random_moments = random.Random(34)
+        for kills in range(40):
+            for name in ("history.sqlite", "history.sqlite-wal", "history.sqlite-shm"):
+                with contextlib.suppress(FileNotFoundError):
+                    os.remove(self.path(name))
+            process, lines = self.start_watch("--controller", controller, "--history", history)
+            if kills % 2 == 0:
+                time.sleep(random_moments.uniform(0, made * 1.5))
+            else:
+                draft = f"history.sqlite.new-{process.pid}-"
+                deadline = time.monotonic() + LIMIT
+                while process.poll() is None and not os.path.exists(history) and not any(
+                        name.startswith(draft) for name in os.listdir(self.folder)):
+                    self.assertLess(time.monotonic(), deadline, "no draft of a history")
+                time.sleep(random_moments.uniform(0, 0.002))
+            kill(process)
+            process.wait()
+        for name in ("history.sqlite", "history.sqlite-wal", "history.sqlite-shm"):
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(self.path(name))
+        process, lines = self.start_watch("--controller", controller, "--history", history)
+        self.set_flags(4)
+        lines.until(lambda line: "E003 raised" in line, "raising E003")
+        printed = self.stop(process, lines)
+        self.assertEqual(self.errors(process), "")
+        self.assertEqual(self.run_program("--events", "--history", history).stdout.splitlines(),
+                         printed)
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         sorted(["Controller.ini", "history.sqlite", "history.sqlite-shm",
+                                 "history.sqlite-wal", *kept]))
 
 
 class Unwritable(With_Server):
