@@ -20,24 +20,27 @@ std::string Utf8(const fs::path& Path) {
 }
 
 // The digits at the front of Text, taken off it; nothing where there are none (or too many).
-std::optional<long> Take_Number(std::string_view& Text) {
+std::optional<long long> Take_Number(std::string_view& Text) {
+    long long Number = 0;
     std::size_t Digits = 0;
-    while (Digits < Text.size() && Text[Digits] >= '0' && Text[Digits] <= '9')
-        ++Digits;
-    if (Digits == 0 || Digits > 10)
+    for (; Digits < Text.size() && Text[Digits] >= '0' && Text[Digits] <= '9'; ++Digits) {
+        if (Digits == 18)
+            return std::nullopt;
+        Number = Number * 10 + (Text[Digits] - '0');
+    }
+    if (Digits == 0)
         return std::nullopt;
-    const long Number = std::stol(std::string(Text.substr(0, Digits)));
     Text.remove_prefix(Digits);
     return Number;
 }
 
 struct Draft_Name {
-    std::optional<long> Process; // none in an earlier release's name
+    std::optional<long long> Process; // none in an earlier release's name
 };
 
 // What follows "HISTORY.new-" in a draft's name, or of SQLite's files beside one.
 std::optional<Draft_Name> Read_Draft_Name(std::string_view Rest) {
-    const std::optional<long> First = Take_Number(Rest);
+    const std::optional<long long> First = Take_Number(Rest);
     if (!First)
         return std::nullopt;
     Draft_Name Name;
@@ -80,10 +83,13 @@ void Remove_Dead_Drafts(const std::string& History) {
         if (!Draft || !Each->is_regular_file(Unknown) || Each->is_symlink(Unknown) ||
             !Own_File(Utf8(Each->path())))
             continue;
-        const bool Ended =
-            Draft->Process
-                ? *Draft->Process != Current_Process() && Process_Ended(*Draft->Process)
-                : Now - Each->last_write_time(Unknown) > std::chrono::hours(1) && !Unknown;
+        bool Ended = false;
+        if (Draft->Process) {
+            Ended = *Draft->Process != Current_Process() && Process_Ended(*Draft->Process);
+        } else {
+            const auto Written = Each->last_write_time(Unknown);
+            Ended = !Unknown && Written < Now - std::chrono::hours(1);
+        }
         if (Ended)
             fs::remove(Each->path(), Unknown);
     }

@@ -16,7 +16,7 @@ std::string Draft_Path(const std::string& History);
 void Remove_Dead_Drafts(const std::string& History);
 
 // Per system.
-long Current_Process();
-bool Process_Ended(long Process);
+long long Current_Process();
+bool Process_Ended(long long Process);
 // The file at Path is this user's to remove.
 bool Own_File(const std::string& Path);

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
-long Current_Process() { return static_cast<long>(GetCurrentProcessId()); }
+long long Current_Process() { return static_cast<long long>(GetCurrentProcessId()); }
 
 // A process that has ended but is still held by a handle somewhere has an exit code.
-bool Process_Ended(long Process) {
+bool Process_Ended(long long Process) {
+    if (Process <= 0 || Process > 0xFFFFFFFFll)
+        return false;
     const HANDLE Handle =
         OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(Process));
     if (Handle == nullptr)
