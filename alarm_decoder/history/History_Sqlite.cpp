@@ -83,11 +83,13 @@ File_Check Check_File(const std::string& Path) {
         return {File_Check::Kind::Denied, Read_Denied(Path).value_or("permission denied")};
     if (Kind == Regular_File::Kind::Broken_Link) {
         std::error_code Unread;
-        const std::filesystem::path Target =
-            std::filesystem::read_symlink(std::filesystem::path(Path), Unread);
+        const std::u8string Target =
+            std::filesystem::read_symlink(std::u8string(Path.begin(), Path.end()), Unread)
+                .u8string();
         return {File_Check::Kind::Broken_Link,
                 Unread ? "it is a link that leads to no file"
-                       : "it is a link to " + Target.string() + ", which leads to no file"};
+                       : "it is a link to " + std::string(Target.begin(), Target.end()) +
+                             ", which leads to no file"};
     }
     if (Kind != Regular_File::Kind::Regular)
         return {File_Check::Kind::Foreign, std::string(Kind_Name(Kind)) + ", not an alarm history"};
