@@ -17,8 +17,10 @@ constexpr qsizetype Most_Mqtt_Bytes = 65535;
 // A file the key names, relative to the controller file's folder; it must be a regular file
 // that can be read. Opened here, never blocking, so that a named pipe or a device is refused
 // at once rather than waited on (OpenSSL would open it later, and wait); Contents, where
-// given, gets its first bytes.
-QString File(Ini_Section& Ini, const char* Key, QByteArray* Contents = nullptr) {
+// given, gets its first bytes. Secrets, where given, gets the file where every user may read
+// it.
+QString File(Ini_Section& Ini, const char* Key, QByteArray* Contents = nullptr,
+             std::vector<File_Exposure>* Secrets = nullptr) {
     const QString Value = Ini.Path_Text(Key);
     if (Value.isEmpty())
         return {};
@@ -39,6 +41,9 @@ QString File(Ini_Section& Ini, const char* Key, QByteArray* Contents = nullptr) 
             Ini.Fail(Key, QStringLiteral("names %1, a file that cannot be read: %2")
                               .arg(Path, QString::fromStdString(Opened.Reason())));
     }
+    if (Kind == Regular_File::Kind::Regular && Secrets != nullptr)
+        if (const auto Exposure = Secret_Exposure(Path.toStdString()))
+            Secrets->push_back(*Exposure);
     return Path;
 }
 
@@ -118,6 +123,7 @@ Broker_File Read_Broker_Settings(const QString& Path) {
     if (!Ini.Present())
         return {};
     Broker_Settings S;
+    std::vector<File_Exposure> Exposed;
     S.Host = Ini.Text("Host");
     if (S.Host.isEmpty())
         Ini.Fail("Host", QStringLiteral("is missing: the broker's name or address"));
@@ -128,7 +134,7 @@ Broker_File Read_Broker_Settings(const QString& Path) {
                                 "can read and name that file with Password_File="));
     S.CA_File = File(Ini, "CA_File");
     S.Cert_File = File(Ini, "Cert_File");
-    S.Key_File = File(Ini, "Key_File");
+    S.Key_File = File(Ini, "Key_File", nullptr, &Exposed);
     if (!S.Cert_File.isEmpty() != !S.Key_File.isEmpty())
         Ini.Fail(S.Cert_File.isEmpty() ? "Key_File" : "Cert_File",
                  QStringLiteral("needs both Cert_File and Key_File: the client's certificate "
@@ -157,7 +163,7 @@ Broker_File Read_Broker_Settings(const QString& Path) {
                               .arg(Most_Mqtt_Bytes));
     S.Username = Ini.Text("Username");
     QByteArray Password_Text;
-    S.Password_File = File(Ini, "Password_File", &Password_Text);
+    S.Password_File = File(Ini, "Password_File", &Password_Text, &Exposed);
     if (!S.Password_File.isEmpty() && !Ini.Failed()) {
         if (S.Username.isEmpty())
             Ini.Fail("Password_File", QStringLiteral("needs Username"));
@@ -170,6 +176,6 @@ Broker_File Read_Broker_Settings(const QString& Path) {
     // libmosquitto takes nothing below 5 s.
     S.Keep_Alive_S = Ini.Number("Keep_Alive_S", 5, 65535, 30);
     if (Ini.Failed())
-        return {std::nullopt, Ini.Error()};
-    return {S, QString()};
+        return {std::nullopt, Ini.Error(), {}};
+    return {S, QString(), Exposed};
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Known_Keys.h"
+#include "File_Exposure.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Where a watch publishes its changes, as the [MQTT] section of a site's controller file gives
 // it. File names are absolute, taken relative to the controller file's folder.
@@ -31,6 +33,8 @@ struct Broker_Settings {
 struct Broker_File {
     std::optional<Broker_Settings> Settings;
     QString Error;
+    // Password_File and Key_File where every user may read them (Secret_Exposure).
+    std::vector<File_Exposure> Exposed;
 };
 Broker_File Read_Broker_Settings(const QString& Path);
 // The keys of [MQTT] read here, Password= among them (refused by name).

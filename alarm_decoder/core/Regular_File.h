@@ -6,11 +6,13 @@
 
 // A file opened for reading only when it is a plain file on disk. Pipes, devices, sockets and
 // folders are refused before anything could wait on them; nothing here ever blocks. This is
-// the one place the core calls the operating system's file interface, once per platform.
+// the one place the core opens files through the operating system, once per platform.
 class Regular_File {
 public:
     // Denied: it is there, or may be, but this user may not read it or reach its folder.
-    enum class Kind { Regular, Missing, Denied, Folder, Named_Pipe, Device, Other };
+    // Broken_Link: a symbolic link to nothing (or to itself, round a loop): not missing, since
+    // a file made at the path would be made wherever the link points.
+    enum class Kind { Regular, Missing, Denied, Broken_Link, Folder, Named_Pipe, Device, Other };
 
     Regular_File() = default;
     ~Regular_File() { Close(); }

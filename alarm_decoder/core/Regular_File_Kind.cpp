@@ -8,6 +8,8 @@ const char* Kind_Name(Regular_File::Kind Kind) {
         return "missing";
     case Regular_File::Kind::Denied:
         return "not readable by this user";
+    case Regular_File::Kind::Broken_Link:
+        return "a link to a missing file";
     case Regular_File::Kind::Folder:
         return "a folder";
     case Regular_File::Kind::Named_Pipe:

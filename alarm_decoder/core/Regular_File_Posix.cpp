@@ -3,12 +3,19 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-Regular_File::Kind Failed(int Why) {
-    return Why == EACCES || Why == EPERM ? Regular_File::Kind::Denied : Regular_File::Kind::Missing;
+Regular_File::Kind Failed(const std::string& Path, int Why) {
+    if (Why == EACCES || Why == EPERM)
+        return Regular_File::Kind::Denied;
+    struct stat Link {};
+    if ((Why == ENOENT || Why == ELOOP) && ::lstat(Path.c_str(), &Link) == 0 &&
+        S_ISLNK(Link.st_mode))
+        return Regular_File::Kind::Broken_Link;
+    return Regular_File::Kind::Missing;
 }
 
 Regular_File::Kind Kind_Of(const struct stat& Status) {
@@ -29,13 +36,13 @@ Regular_File::Kind Regular_File::Open(const std::string& Path) {
     // Looked at before opening: opening some devices already does something.
     struct stat Status {};
     if (::stat(Path.c_str(), &Status) != 0)
-        return Failed(errno);
+        return Failed(Path, errno);
     if (Kind_Of(Status) != Kind::Regular)
         return Kind_Of(Status);
     // Without blocking, in case something else was put in its place meanwhile.
     const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0)
-        return Failed(errno);
+        return Failed(Path, errno);
     if (::fstat(Fd, &Status) != 0) {
         ::close(Fd);
         return Kind::Missing;

@@ -1,6 +1,7 @@
 #include "History_Access.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
@@ -67,6 +68,12 @@ std::string Who_May(const std::string& Path, bool Folder, const std::string& Par
     }
     if ((Status.st_mode & Owner_Bit) != 0 && Status.st_uid != geteuid())
         return Denied + ": only user " + User_Name(Status.st_uid) + " may read it";
+    const mode_t Anyone = Folder ? S_IXUSR | S_IXGRP | S_IXOTH : S_IRUSR | S_IRGRP | S_IROTH;
+    if ((Status.st_mode & Anyone) == 0) {
+        char Mode[8];
+        std::snprintf(Mode, sizeof Mode, "%04o", unsigned(Status.st_mode & 07777));
+        return Denied + ": its mode " + Mode + " lets no user " + (Folder ? "enter it" : "open it");
+    }
     return Denied;
 }
 } // namespace

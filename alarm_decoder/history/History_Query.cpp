@@ -166,6 +166,9 @@ std::optional<History_Query> History_Query::Open(const std::string& Path, std::s
     case File_Check::Kind::Foreign:
         Error = Path + ": not an alarm history: " + Check.Reason;
         return std::nullopt;
+    case File_Check::Kind::Broken_Link:
+        Error = Path + ": no alarm history there: " + Check.Reason;
+        return std::nullopt;
     case File_Check::Kind::Denied:
     case File_Check::Kind::Unreadable:
         Error = Path + ": " + Check.Reason;

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace History_Sqlite {
@@ -79,6 +81,16 @@ File_Check Check_File(const std::string& Path) {
         return {File_Check::Kind::Missing, {}};
     if (Kind == Regular_File::Kind::Denied)
         return {File_Check::Kind::Denied, Read_Denied(Path).value_or("permission denied")};
+    if (Kind == Regular_File::Kind::Broken_Link) {
+        std::error_code Unread;
+        const std::u8string Target =
+            std::filesystem::read_symlink(std::u8string(Path.begin(), Path.end()), Unread)
+                .u8string();
+        return {File_Check::Kind::Broken_Link,
+                Unread ? "it is a link that leads to no file"
+                       : "it is a link to " + std::string(Target.begin(), Target.end()) +
+                             ", which leads to no file"};
+    }
     if (Kind != Regular_File::Kind::Regular)
         return {File_Check::Kind::Foreign, std::string(Kind_Name(Kind)) + ", not an alarm history"};
     std::array<unsigned char, 100> Header{};
@@ -136,6 +148,14 @@ void Check_Schema(sqlite3* Db) {
     if (Found > Schema_Version)
         throw Error("an alarm history of a newer release (schema " + std::to_string(Found) +
                         "; this release knows schema " + std::to_string(Schema_Version) + ")",
+                    Error::Fault::Foreign);
+    // A watch sets the schema's version with its tables and our id, in one transaction: a file
+    // with the id and no version was not made by a watch, whatever tables it holds.
+    if (Found <= 0)
+        throw Error("an SQLite database with this program's id but no schema version "
+                    "(user_version " +
+                        std::to_string(Found) + "; a watch writes " +
+                        std::to_string(Schema_Version) + "), so not made by a watch",
                     Error::Fault::Foreign);
     Statement Tables(Db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
                          "name IN ('events', 'watches')");

@@ -32,10 +32,11 @@ std::string Reason(sqlite3* Db, int Code);
 [[noreturn]] void Fail(sqlite3* Db, int Code);
 
 // What is at a path, told from its first 100 bytes without opening it as a database.
+// Broken_Link: a symbolic link to no file, which is never made through it.
 struct File_Check {
-    enum class Kind { Missing, Ours, Foreign, Denied, Unreadable };
+    enum class Kind { Missing, Ours, Foreign, Denied, Unreadable, Broken_Link };
     Kind What = Kind::Missing;
-    std::string Reason; // for Foreign, Denied and Unreadable
+    std::string Reason; // for all but Missing and Ours
 };
 File_Check Check_File(const std::string& Path);
 

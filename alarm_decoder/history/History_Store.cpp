@@ -1,5 +1,6 @@
 #include "History_Store.h"
 
+#include "History_Draft.h"
 #include "History_File.h"
 #include "History_Sqlite.h"
 
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 using namespace History_Sqlite;
@@ -84,8 +84,7 @@ void History_Store::Create() {
     }
     // Made whole under a name of its own, then put in place only where nothing is: the file
     // at the path is always either a complete history or not ours.
-    std::random_device Random;
-    const std::string Temporary = Path_ + ".new-" + std::to_string(Random() % 1000000000u);
+    const std::string Temporary = Draft_Path(Path_);
     sqlite3* New = nullptr;
     try {
         New = History_Sqlite::Open(Temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -121,6 +120,11 @@ void History_Store::Open(int Wait_Ms) {
     }
     if (Refused_)
         throw Error(*Refused_, Error::Fault::Corrupt);
+    // What a start killed as it made the history left beside it, once a watch.
+    if (!Drafts_Removed_) {
+        Remove_Dead_Drafts(Path_);
+        Drafts_Removed_ = true;
+    }
     File_Check Check = Check_File(Path_);
     if (Check.What == File_Check::Kind::Missing) {
         Create();
@@ -132,9 +136,12 @@ void History_Store::Open(int Wait_Ms) {
         throw Error("another file is in its place");
     if (Check.What == File_Check::Kind::Missing)
         throw Error("the file vanished as it was made");
+    // A link to no file is left as the site made it: the history is not made wherever it
+    // points, which another user may have chosen.
+    const bool Not_Ours =
+        Check.What == File_Check::Kind::Foreign || Check.What == File_Check::Kind::Broken_Link;
     if (Check.What != File_Check::Kind::Ours)
-        throw Error(Check.Reason, Check.What == File_Check::Kind::Foreign ? Error::Fault::Foreign
-                                                                          : Error::Fault::Other);
+        throw Error(Check.Reason, Not_Ours ? Error::Fault::Foreign : Error::Fault::Other);
     // Never SQLITE_OPEN_CREATE here: a file gone meanwhile is not made anew behind the check.
     Db_ = History_Sqlite::Open(Path_, SQLITE_OPEN_READWRITE);
     sqlite3_busy_timeout(Db_, Wait_Ms);

@@ -80,6 +80,7 @@ private:
     History_Place Place_;
     // The file at the path is not the one written: a new history only where nothing is.
     bool Displaced_ = false;
+    bool Drafts_Removed_ = false;
     int Keep_Days_;
     std::int64_t Fault_Ms_;
     sqlite3* Db_ = nullptr;

@@ -213,6 +213,7 @@ Controller_File Read_Controller_File(const QString& Path,
         std::vector<Known_Section> Known{Controller_Known_Section(), Watch_Known_Section()};
         Known.insert(Known.end(), Others.begin(), Others.end());
         File.Unread = Unread_Lines(Ini_Text, Known);
+        File.Exposed = Settings_Exposure(Path.toStdString());
     }
     const Controller_Sections Sections = Read_Controller_Sections(Ini_Text);
     if (!Sections.Error.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Known_Keys.h"
+#include "File_Exposure.h"
 #include "Register_Words.h"
 
 #include <QSerialPort>
@@ -48,6 +49,8 @@ struct Controller_File {
     // What no part of the program reads, told as warnings: the rest of the file works. Found
     // in a file refused too, where a mistyped key is often why.
     std::vector<Unread_Line> Unread;
+    // The file, or a folder on its way, that every user may change (Settings_Exposure).
+    std::optional<File_Exposure> Exposed;
 
     bool Ok() const { return Error.isEmpty(); }
     // No section configures a controller: a commented sample, a file with [MQTT] only.

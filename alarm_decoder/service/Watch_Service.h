@@ -25,3 +25,8 @@ public:
 // Connects to the service manager, with daily log files in Log_Folder; nothing, with Error
 // saying why, where the manager did not start the program.
 std::unique_ptr<Watch_Service> Connect_Watch_Service(const QString& Log_Folder, QString& Error);
+
+// systemd started this very process as a service, of the system or a user: it names the
+// process it started in SYSTEMD_EXEC_PID (systemd 248 on), which a shell started from a
+// service inherits with another number. Never on Windows, where --service tells it.
+bool Started_By_Systemd();

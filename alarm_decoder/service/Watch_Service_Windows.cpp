@@ -139,3 +139,5 @@ std::unique_ptr<Watch_Service> Connect_Watch_Service(const QString& Log_Folder, 
                       .arg(Failure);
     return nullptr;
 }
+
+bool Started_By_Systemd() { return false; }

@@ -374,11 +374,13 @@ int Run(const Decode_Options& Options, Watch_Service* Service) {
         }
         // A fault in [MQTT] is one of the file, as the service would refuse it: refused by a
         // read or a watch without a broker too, before any controller is asked.
-        if (const Broker_File Broker = Read_Broker_Settings(Options.Controller_File);
-            !Broker.Error.isEmpty()) {
+        const Broker_File Broker = Read_Broker_Settings(Options.Controller_File);
+        if (!Broker.Error.isEmpty()) {
             Write_Error(Broker.Error);
             return Refused;
         }
+        if (!Tell_Exposed(File, Broker, Service != nullptr || Started_By_Systemd()))
+            return Refused;
         std::vector<Controller_Settings> Chosen;
         if (!Choose_Controllers(Options, File, Chosen))
             return Refused;

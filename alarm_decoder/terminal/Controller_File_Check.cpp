@@ -26,6 +26,17 @@ Controller_File Read_Controller_File_Told(const QString& Path) {
     return File;
 }
 
+bool Tell_Exposed(const Controller_File& File, const Broker_File& Broker, bool Service) {
+    std::vector<File_Exposure> Exposed = Broker.Exposed;
+    if (File.Exposed)
+        Exposed.insert(Exposed.begin(), *File.Exposed);
+    for (const File_Exposure& Each : Exposed)
+        Write_Error(QString::fromStdString(Exposure_Text(Each)) +
+                    (Service ? QStringLiteral("; the service does not start until it is mended")
+                             : QString()));
+    return !Service || Exposed.empty();
+}
+
 bool Check_Controller_File(const QString& Path) {
     const Controller_File File = Read_Controller_File_Told(Path);
     if (!File.Ok())
@@ -35,6 +46,14 @@ bool Check_Controller_File(const QString& Path) {
     const Broker_File Broker = Read_Broker_Settings(Path);
     if (!Broker.Error.isEmpty())
         return Refused(Path, Broker.Error);
+    // Checked for the service, which refuses what a read or a watch only warns of.
+    if (!Tell_Exposed(File, Broker, true)) {
+        Write_Output_Line(
+            QStringLiteral("%1 is not fine: the service refuses it (a read and a watch warn)")
+                .arg(Path)
+                .toStdString());
+        return false;
+    }
     if (Broker.Settings && Broker.Settings->Tls()) {
         QString Error;
         if (!Tls_Context::Make(Path, *Broker.Settings, Error))

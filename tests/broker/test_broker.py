@@ -240,6 +240,8 @@ class Watching(unittest.TestCase):
             file.write('Caption\nE001: Door "A" open\nE003: Überdruck\n')
         with open(self.path("password"), "w") as file:
             file.write(PASSWORD + "\n")
+        # Only the watch's user may read it, or the watch says so at each start.
+        os.chmod(self.path("password"), 0o600)
 
     def path(self, name):
         return os.path.join(self.folder, name)

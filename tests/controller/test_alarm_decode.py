@@ -443,6 +443,21 @@ class Check(With_Server):
         with self.assertRaises(BlockingIOError):
             broker.accept()
 
+    @unittest.skipIf(UNDER_WINE, "the program does not look at Windows' ACLs yet")
+    def test_a_file_every_user_may_change_is_what_the_service_refuses(self):
+        path = self.settings()
+        os.chmod(path, 0o666)
+        result = self.run_program("--check", path)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, f"{path} is not fine: the service refuses it (a read "
+                                        "and a watch warn)\n")
+        warned = result.stderr.splitlines()
+        self.assertEqual(len(warned), 1, result.stderr)
+        self.assertTrue(warned[0].startswith(f"alarm_decode: {path}"), warned)
+        self.assertTrue(warned[0].endswith("; the service does not start until it is mended"),
+                        warned)
+        self.assertEqual(self.server.requests(), [])
+
     def test_a_file_that_cannot_be_used_and_the_command_line(self):
         nothing = os.path.join(self.folder, "Sample.ini")
         with open(nothing, "w", encoding="utf-8") as file:
@@ -468,6 +483,85 @@ class Check(With_Server):
                                  "alarm_decode: --check FILE is taken alone"
                                  if len(args) > 1 else
                                  "alarm_decode: option '--check' needs a file name")
+
+
+@unittest.skipIf(UNDER_WINE, "Windows keeps who may read or write a file in its ACL, which "
+                             "the program does not look at yet")
+class Exposed_Files(With_Server):
+    """A controller file every user may change, in a folder every user may change, and a secret
+    every user may read: one line each, and the read goes on; the service refuses them."""
+
+    def setUp(self):
+        super().setUp()
+        self.server.set(1, "holding", 100, *words(4, 0))
+        self.site = os.path.join(self.folder, "site")
+        os.mkdir(self.site, 0o755)
+        for name in ("password", "ca.crt", "client.crt", "client.key"):
+            with open(os.path.join(self.site, name), "w", encoding="utf-8") as file:
+                file.write("secret\n")
+            os.chmod(os.path.join(self.site, name), 0o600)
+        self.path = controller_file(self.site, Host="127.0.0.1", Port=self.server.port,
+                                    Alarm_Register=100, Alarm_E_Register=102)
+        with open(self.path, "a", encoding="utf-8") as file:
+            file.write("[MQTT]\nHost=127.0.0.1\nUsername=watch\nPassword_File=password\n"
+                       "CA_File=ca.crt\nCert_File=client.crt\nKey_File=client.key\n")
+        os.chmod(self.path, 0o644)
+
+    def as_started(self, by_systemd, *args):
+        """The program as systemd starts a service: SYSTEMD_EXEC_PID its own process id (exec
+        keeps the shell's); otherwise a shell's, inherited from a service."""
+        number = "$$" if by_systemd else "$PPID"
+        return subprocess.run(["/bin/sh", "-c", f'SYSTEMD_EXEC_PID={number} exec "$@"', "sh",
+                               *PROGRAM, *args], cwd=self.folder, text=True,
+                              capture_output=True, timeout=LIMIT)
+
+    def test_one_line_each_and_the_service_refuses(self):
+        site, path = self.site, self.path
+        secret = "every user of this machine may read this secret"
+        changed = ("every user of this machine may change this file, and with it what the watch "
+                   "reads and where it writes")
+        cases = [
+            ([(path, 0o666)], [f"{path}: {changed} (mode 0666): chmod o-w {path}"]),
+            ([(site, 0o777)], [f"{path}: every user of this machine may put another file in its "
+                               f"place: its folder {site} is writable by all (mode 0777): "
+                               f"chmod o-w {site}"]),
+            ([(os.path.join(site, "password"), 0o644)],
+             [f"{site}/password: {secret} (mode 0644): chmod o-r {site}/password"]),
+            ([(os.path.join(site, "client.key"), 0o604), (path, 0o646)],
+             [f"{path}: {changed} (mode 0646): chmod o-w {path}",
+              f"{site}/client.key: {secret} (mode 0604): chmod o-r {site}/client.key"]),
+            # A group is the site's choice; in a sticky folder nobody replaces another's file.
+            ([(os.path.join(site, "password"), 0o640), (path, 0o664)], []),
+            ([(site, 0o1777)], []),
+        ]
+        for modes, lines in cases:
+            with self.subTest(modes=modes):
+                for name, mode in modes:
+                    os.chmod(name, mode)
+                try:
+                    read = self.run_program("--controller", path)
+                    inherited = self.as_started(False, "--controller", path)
+                    asked = len(self.server.requests())
+                    service = self.as_started(True, "--controller", path)
+                    unasked = len(self.server.requests()) == asked
+                finally:
+                    os.chmod(site, 0o755)
+                    for name, mode in modes:
+                        os.chmod(name, 0o755 if name == site else 0o600)
+                    os.chmod(path, 0o644)
+                warned = [f"alarm_decode: {line}" for line in lines]
+                for result in (read, inherited):
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertIn("E003:      active", result.stdout)
+                    self.assertEqual(result.stderr.splitlines(), warned)
+                if lines:
+                    self.assertEqual((service.returncode, service.stdout), (1, ""))
+                    self.assertEqual(service.stderr.splitlines(), [
+                        line + "; the service does not start until it is mended"
+                        for line in warned])
+                    self.assertTrue(unasked, "the service read the controller")
+                else:
+                    self.assertEqual((service.returncode, service.stderr), (0, ""))
 
 
 class Unanswering(Folder):

@@ -10,6 +10,7 @@ import contextlib
 import datetime
 import json
 import os
+import random
 import shutil
 import signal
 import sqlite3
@@ -91,10 +92,10 @@ class Folder(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
 
-    def run_program(self, *args, tz=None, text=True):
+    def run_program(self, *args, tz=None, text=True, command=()):
         env = dict(os.environ, **({"TZ": zone(tz)} if tz else {}))
-        return subprocess.run([*COMMAND, *args], cwd=self.folder, text=text, capture_output=True,
-                              timeout=LIMIT, env=env)
+        return subprocess.run([*command, *COMMAND, *args], cwd=self.folder, text=text,
+                              capture_output=True, timeout=LIMIT, env=env)
 
     def events(self, history):
         with contextlib.closing(sqlite3.connect(history)) as db:
@@ -421,6 +422,71 @@ class Recording(With_Server):
         self.assertEqual(stored[:len(printed)], printed)
 
 
+    @unittest.skipIf(UNDER_WINE, "the drafts' names carry Windows' process ids there")
+    def test_starts_killed_as_they_make_the_history_leave_nothing_behind(self):
+        history = self.path("history.sqlite")
+        controller = self.settings()
+        # How long a first start takes to put the history in place.
+        begun = time.monotonic()
+        process, lines = self.start_watch("--controller", controller, "--history", history)
+        while not os.path.exists(history):
+            self.assertLess(time.monotonic() - begun, LIMIT, "no history was made")
+            time.sleep(0.001)
+        made = time.monotonic() - begun
+        kill(process)
+        process.wait()
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        dead, alive = ended.pid, os.getpid()
+        # What a killed start may leave, and what is not a draft of a start that has ended:
+        # a running process's, another name's, another user's, a link.
+        drafts = [f"history.sqlite.new-{dead}-{n}{part}"
+                  for n, part in ((1, ""), (2, "-journal"), (3, "-wal"), (3, "-shm"))]
+        kept = [f"history.sqlite.new-{alive}-4", f"history.sqlite.new-{dead}-5.bak",
+                f"history.sqlite.new-{dead}-x", f"other.sqlite.new-{dead}-6",
+                f"history.sqlite.old-{dead}-7", f"history.sqlite.new-{dead}-8-wal-2"]
+        others = f"history.sqlite.new-{dead}-9"
+        link = f"history.sqlite.new-{dead}-10"
+        for name in [*drafts, *kept, others]:
+            with open(self.path(name), "wb") as file:
+                file.write(b"SQLite format 3\0")
+        os.chown(self.path(others), 65534, 65534)
+        os.symlink(self.path(f"history.sqlite.new-{alive}-4"), self.path(link))
+        kept += [others, link]
+        # Killed at any moment of the start, or at one while it makes the history (its draft
+        # there, for a few milliseconds).
+        random_moments = random.Random(34)
+        for kills in range(40):
+            for name in ("history.sqlite", "history.sqlite-wal", "history.sqlite-shm"):
+                with contextlib.suppress(FileNotFoundError):
+                    os.remove(self.path(name))
+            process, lines = self.start_watch("--controller", controller, "--history", history)
+            if kills % 2 == 0:
+                time.sleep(random_moments.uniform(0, made * 1.5))
+            else:
+                draft = f"history.sqlite.new-{process.pid}-"
+                deadline = time.monotonic() + LIMIT
+                while process.poll() is None and not os.path.exists(history) and not any(
+                        name.startswith(draft) for name in os.listdir(self.folder)):
+                    self.assertLess(time.monotonic(), deadline, "no draft of a history")
+                time.sleep(random_moments.uniform(0, 0.002))
+            kill(process)
+            process.wait()
+        for name in ("history.sqlite", "history.sqlite-wal", "history.sqlite-shm"):
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(self.path(name))
+        process, lines = self.start_watch("--controller", controller, "--history", history)
+        self.set_flags(4)
+        lines.until(lambda line: "E003 raised" in line, "raising E003")
+        printed = self.stop(process, lines)
+        self.assertEqual(self.errors(process), "")
+        self.assertEqual(self.run_program("--events", "--history", history).stdout.splitlines(),
+                         printed)
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         sorted(["Controller.ini", "history.sqlite", "history.sqlite-shm",
+                                 "history.sqlite-wal", *kept]))
+
+
 class Unwritable(With_Server):
     """A history that cannot be written: one warning, the watch going on, the events written
     once it can be; a file that is not ours left as it is."""
@@ -467,15 +533,40 @@ class Unwritable(With_Server):
         os.mkdir(self.path("folder.sqlite"))
         with open(self.path("blocked"), "w") as file:
             file.write("a file where a folder would be")
-        cases = [(other_db, "an SQLite database of another program"),
-                 (self.path("notes.sqlite"), "not an SQLite database"),
-                 (self.path("folder.sqlite"), "a folder"),
-                 (self.path("blocked", "deeper", "history.sqlite"), "cannot be made")]
-        for history, reason in cases:
+        # Our id and tables, but not the version a watch writes with them: a site's own tool.
+        unversioned = self.path("unversioned.sqlite")
+        with contextlib.closing(sqlite3.connect(unversioned)) as db:
+            db.executescript(SCHEMA + f"PRAGMA application_id = {APPLICATION_ID};")
+        cases = [(other_db, "an SQLite database of another program", ()),
+                 (self.path("notes.sqlite"), "not an SQLite database", ()),
+                 (self.path("folder.sqlite"), "a folder", ()),
+                 (self.path("blocked", "deeper", "history.sqlite"), "cannot be made", ()),
+                 (unversioned, "an SQLite database with this program's id but no schema "
+                               "version (user_version 0; a watch writes 1), so not made by a "
+                               "watch", ())]
+        if not UNDER_WINE:
+            # Wine follows a link as Linux does, and its server opens files as root.
+            os.symlink(self.path("gone", "history.sqlite"), self.path("link.sqlite"))
+            os.symlink("loop-2.sqlite", self.path("loop.sqlite"))
+            os.symlink("loop.sqlite", self.path("loop-2.sqlite"))
+            sealed = self.path("sealed.sqlite")
+            shutil.copy(unversioned, sealed)
+            os.chmod(sealed, 0)
+            # Root opens whatever the mode says: the watch and the reader run without that power.
+            without_root = (["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner"]
+                            if os.geteuid() == 0 else [])
+            cases += [(self.path("link.sqlite"), "it is a link to "
+                       f"{self.path('gone', 'history.sqlite')}, which leads to no file", ()),
+                      (self.path("loop.sqlite"), "it is a link to loop-2.sqlite, which leads "
+                                                 "to no file", ()),
+                      (sealed, "permission denied: its mode 0000 lets no user open it",
+                       without_root)]
+        for history, reason, command in cases:
             with self.subTest(history=history):
-                before = read_bytes(history) if os.path.isfile(history) else None
+                before = (read_bytes(history)
+                          if os.path.isfile(history) and os.access(history, os.R_OK) else None)
                 names = sorted(os.listdir(self.folder))
-                process, lines = self.watch_through_changes(history)
+                process, lines = self.watch_through_changes(history, command=command)
                 warned = self.warnings(process, lines)
                 # Once, and at the end what could not be kept.
                 self.assertEqual(len(warned), 2, warned)
@@ -487,10 +578,16 @@ class Unwritable(With_Server):
                 if before is not None:
                     self.assertEqual(read_bytes(history), before)
                 self.assertEqual(sorted(os.listdir(self.folder)), names)
-                refused = self.run_program("--events", "--history", history)
-                self.assertEqual(refused.returncode, 1)
-                self.assertTrue(refused.stderr.startswith(f"alarm_decode: {history}: "),
-                                refused.stderr)
+                # Where the watch would make the folder, the reader finds nothing.
+                read_reason = "no such file" if "cannot be made" in reason else reason
+                for read in ("--events", "--report"):
+                    refused = self.run_program(read, "--history", history, command=command)
+                    self.assertEqual(refused.returncode, 1)
+                    self.assertTrue(refused.stderr.startswith(f"alarm_decode: {history}: "),
+                                    refused.stderr)
+                    self.assertIn(read_reason, refused.stderr)
+                if os.path.islink(history):
+                    self.assertFalse(os.path.exists(os.readlink(history)))
 
     def wait_for_warning(self, process, text):
         deadline = time.monotonic() + LIMIT

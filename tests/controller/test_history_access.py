@@ -153,7 +153,8 @@ class Shared_History(unittest.TestCase):
         for part, mode, why in [
             ("", 0o600, f"permission denied: only user {WRITER} may read it"),
             ("-wal", 0o600, f"permission denied on its -wal file: only user {WRITER} may read it"),
-            ("-shm", 0o000, "permission denied on its -shm file"),
+            ("-shm", 0o000, "permission denied on its -shm file: its mode 0000 lets no user "
+                            "open it"),
         ]:
             with self.subTest(part=part):
                 path = self.history + part

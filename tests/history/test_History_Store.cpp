@@ -135,6 +135,13 @@ TEST(History_Store, FilesThatAreNotOursAreNeverTouched) {
         ASSERT_TRUE(Store.Watch_Started(T0).Written);
     }
     Sql(Newer, "PRAGMA user_version = 2");
+    // Our id and tables, but not the version a watch writes with them.
+    const std::string Unversioned = (Dir.Path() / "unversioned.sqlite").string();
+    {
+        History_Store Store(Unversioned, 400);
+        ASSERT_TRUE(Store.Watch_Started(T0).Written);
+    }
+    Sql(Unversioned, "PRAGMA user_version = 0");
     // Our header, then pages of noise.
     const std::string Corrupt = (Dir.Path() / "corrupt.sqlite").string();
     {
@@ -155,6 +162,8 @@ TEST(History_Store, FilesThatAreNotOursAreNeverTouched) {
         {Dir.Write("empty.sqlite", ""), "not an SQLite database"},
         {Foreign_Db, "an SQLite database of another program"},
         {Newer, "a newer release (schema 2"},
+        {Unversioned, "no schema version (user_version 0; a watch writes 1), so not made by a "
+                      "watch"},
         {Corrupt, "corrupt"},
         {(Dir.Path() / "folder.sqlite").string(), "a folder"},
     };
