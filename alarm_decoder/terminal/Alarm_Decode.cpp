@@ -6,10 +6,9 @@
 #include "Broker_Sink.h"
 #include "Command_Line.h"
 #include "Console.h"
-#include "Controller_Sections.h"
 #include "Controller_Set.h"
+#include "Decode_Choices.h"
 #include "Decode_Output.h"
-#include "History_Location.h"
 #include "History_Output.h"
 #include "History_Sink.h"
 #include "Printed_Lines.h"
@@ -27,7 +26,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -168,63 +166,6 @@ QString No_Controller_File_Text(const QString& Path) {
         .arg(Path, Sample);
 }
 
-// The alarm history: the one the controller file names, else --history, else the one it means
-// by the rule every program follows (the service's for the site's folder, the user's
-// elsewhere); without a controller file --history, else the user's. "" where there is none.
-// Whose: why it is that one, for a person reading what came of it.
-struct History_Choice {
-    QString File;
-    QString Whose;
-};
-History_Choice Choose_History(const Decode_Options& Options, const Controller_File* File) {
-    const QString Given = QStringLiteral("given with --history");
-    const QString Users = QStringLiteral("the user's");
-    if (File == nullptr)
-        return Options.History_File.isEmpty()
-                   ? History_Choice{System_Site_Places().Users_History, Users}
-                   : History_Choice{Options.History_File, Given};
-    const History_Location Location = Locate_History(Options.Controller_File, File->History_File);
-    if (Location.From != History_Location::Source::Named && !Options.History_File.isEmpty())
-        return {Options.History_File, Given};
-    switch (Location.From) {
-    case History_Location::Source::Named:
-        return {Location.File, QStringLiteral("History= of ") + Options.Controller_File};
-    case History_Location::Source::Service:
-        return {Location.File,
-                QStringLiteral("the watch service's, for ") + Options.Controller_File};
-    case History_Location::Source::Users:
-        break;
-    }
-    return {Location.File, Users};
-}
-QString History_Path(const Decode_Options& Options, const Controller_File* File) {
-    return Choose_History(Options, File).File;
-}
-
-// The controllers --only names, in the file's order; false after saying which name the file
-// does not have.
-bool Choose_Controllers(const Decode_Options& Options, const Controller_File& File,
-                        std::vector<Controller_Settings>& Chosen) {
-    QStringList Names;
-    for (const Controller_Settings& Settings : File.Controllers)
-        Names.append(Settings.Name);
-    for (const QString& Wanted : Options.Only)
-        if (std::none_of(Names.begin(), Names.end(),
-                         [&](const QString& Name) { return Same_Controller_Name(Name, Wanted); })) {
-            Write_Error(
-                QStringLiteral("--only: %1 names no controller \"%2\" (it names %3)")
-                    .arg(Options.Controller_File, Wanted, Names.join(QStringLiteral(", "))));
-            return false;
-        }
-    for (const Controller_Settings& Settings : File.Controllers)
-        if (Options.Only.isEmpty() ||
-            std::any_of(Options.Only.begin(), Options.Only.end(), [&](const QString& Wanted) {
-                return Same_Controller_Name(Settings.Name, Wanted);
-            }))
-            Chosen.push_back(Settings);
-    return true;
-}
-
 // The site's broker, where the controller file has an [MQTT] section and --no-broker is not
 // given: its link (with its TLS context) and the sink that feeds it.
 struct Broker_Parts {
@@ -266,7 +207,8 @@ int Watch(const Decode_Options& Options, const Controller_File& File,
           const std::vector<Controller_Settings>& Chosen, const Controller_Set& Set,
           const Decode_Output& Output, const QString& Help_File, Watch_Service* Service) {
     // A broker's settings are checked before anything is written or sent.
-    const QString History_File = Options.No_History ? QString() : History_Path(Options, &File);
+    const QString History_File =
+        Options.No_History ? QString() : Choose_History(Options, &File).File;
     Broker_Parts Broker;
     if (!Make_Broker(Options,
                      History_File.isEmpty() ? Broker_Link::Kept_Elsewhere::Nowhere
@@ -330,8 +272,10 @@ int Read_History(const Decode_Options& Options) {
     std::vector<std::string> Only;
     if (File && !Options.Only.isEmpty()) {
         std::vector<Controller_Settings> Chosen;
-        if (!Choose_Controllers(Options, *File, Chosen))
+        if (const QString Wrong = Choose_Controllers(Options, *File, Chosen); !Wrong.isEmpty()) {
+            Write_Error(Wrong);
             return Refused;
+        }
         for (const Controller_Settings& Settings : Chosen)
             Only.push_back(Settings.Name.toStdString());
     } else {
@@ -426,8 +370,10 @@ int Run(const Decode_Options& Options, Watch_Service* Service) {
             return Refused;
         }
         std::vector<Controller_Settings> Chosen;
-        if (!Choose_Controllers(Options, File, Chosen))
+        if (const QString Wrong = Choose_Controllers(Options, File, Chosen); !Wrong.isEmpty()) {
+            Write_Error(Wrong);
             return Refused;
+        }
         const Controller_Set Set(Chosen);
         // One controller prints as it always has; several, each line says which.
         Output = Decode_Output(Options.Json, Chosen.size() > 1);
