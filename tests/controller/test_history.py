@@ -727,10 +727,10 @@ class Fixture(Folder):
             (day + 6 * m, "unreachable", None, "no answer within 1000 ms", 1, "pump"),
         ])
         history = self.write_fixture([(1, day, day + 10 * m, day + 10 * m)], events)
-        period = ["--history", history, "--since", "2026-12-16", "--until", "2026-12-16T00:10"]
 
-        def run(*args):
-            result = self.run_program(*args, *period, tz=self.TZ)
+        def run(*args, since="2026-12-16"):
+            result = self.run_program(*args, "--history", history, "--since", since, "--until",
+                                      "2026-12-16T00:10", tz=self.TZ)
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertEqual(result.stderr, f"alarm_decode: read from the alarm history "
                              f"{history} (given with --history)\n")
@@ -753,6 +753,15 @@ class Fixture(Folder):
                 self.assertEqual(sorted(o["flag"] for o in report[:-1]),
                                  sorted(e[2] for e in events if e[5] in names and
                                         e[1] == "raised"))
+        # From a moment the pump's E002 is active: what the watch knew at the start is the
+        # chosen controllers' too.
+        for only, flags in (("press", {}), ("pump", {"E002": (0, 90000), "E001": (1, 2 * m)})):
+            with self.subTest(only=only, since="00:03:30"):
+                report = [json.loads(line) for line in run(
+                    "--report", "--json", "--only", only, since="2026-12-16T00:03:30")
+                    .splitlines()]
+                self.assertEqual({o["flag"]: (o["raised"], o["active_ms"]) for o in report[:-1]},
+                                 flags)
         # The CSV's records are the text report's columns, the controller's always.
         import csv
         import io
