@@ -45,9 +45,12 @@ Span_Scan::Span_Scan(sqlite3* Db, const std::int64_t* From_Ms, std::int64_t Unti
     if (From_Ms != nullptr) {
         From_ = *From_Ms;
     } else {
-        Statement First(Db_, ("SELECT min(utc_ms) FROM events WHERE 1" + Filter_Sql(1)).c_str());
+        // In the index's order, so that the first event of the chosen is a step, not a scan.
+        const std::string Sql =
+            "SELECT utc_ms FROM events WHERE 1" + Filter_Sql(1) + " ORDER BY utc_ms LIMIT 1";
+        Statement First(Db_, Sql.c_str());
         First.Bind(1, Only_);
-        From_ = First.Step() && !First.Is_Null(0) ? First.Integer(0) : Until_;
+        From_ = First.Step() ? First.Integer(0) : Until_;
     }
     From_ = std::min(From_, Until_);
 }
