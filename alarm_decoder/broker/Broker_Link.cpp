@@ -33,8 +33,10 @@ const char* const Online = "online";
 const char* const Offline = "offline";
 } // namespace
 
-Broker_Link::Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Kept_Elsewhere Kept, Tell Say)
+Broker_Link::Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Kept_Elsewhere Kept, Tell Say,
+                         Tell Inform)
     : Settings_(std::move(Settings)), Tls_(Tls), Kept_(Kept), Say_(std::move(Say)),
+      Inform_(std::move(Inform)),
       Status_Topic_(
           (Settings_.Topic + QStringLiteral("/watcher/") + Settings_.Client_Id).toStdString()) {
     mosquitto_lib_init();
@@ -275,7 +277,11 @@ void Broker_Link::Up() {
              (Held == 1 ? std::string("1 held event is")
                         : std::to_string(Held) + " held events are") +
              " published now");
+    } else if (!Ever_Up_ && Inform_) {
+        Inform_("MQTT broker at " + Settings_.Place().toStdString() + " connected; events are " +
+                "published under " + Settings_.Topic.toStdString() + "/");
     }
+    Ever_Up_ = true;
     Outage_Told_ = false;
     Tell_Dropped();
 }

@@ -38,8 +38,11 @@ public:
     // dropped past Most_Held mean to a site.
     enum class Kept_Elsewhere { In_History, Nowhere };
 
-    // Tls: where the settings ask for TLS, outliving the link. Say: one line for a person.
-    Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Kept_Elsewhere Kept, Tell Say);
+    // Tls: where the settings ask for TLS, outliving the link. Say: one line for a person,
+    // for an outage, its end and what was lost. Inform: the first connection, which a person
+    // starting the watch wants to see and a script does not need; none where it is not told.
+    Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Kept_Elsewhere Kept, Tell Say,
+                Tell Inform = {});
     ~Broker_Link() override;
 
     void Start();
@@ -89,6 +92,7 @@ private:
     Tls_Context* Tls_;
     Kept_Elsewhere Kept_;
     Tell Say_;
+    Tell Inform_;
     std::string Status_Topic_;
     mosquitto* Mosq_ = nullptr;
     QSocketNotifier* Reading_ = nullptr; // children of the link
@@ -102,6 +106,7 @@ private:
     qsizetype Next_Address_ = 0;
     bool Up_ = false;
     bool Outage_Told_ = false;
+    bool Ever_Up_ = false;
     int Backoff_S_ = 1;
 
     Broker_Outbox Outbox_{Most_Held};

@@ -200,10 +200,11 @@ std::optional<History_Query> History_Query::Open(const std::string& Path, std::s
 History_Query::History_Query(sqlite3* Db) : Db_(Db) {}
 
 History_Query::History_Query(History_Query&& Other) noexcept
-    : Db_(std::exchange(Other.Db_, nullptr)) {}
+    : Db_(std::exchange(Other.Db_, nullptr)), Only_(std::move(Other.Only_)) {}
 
 History_Query& History_Query::operator=(History_Query&& Other) noexcept {
     std::swap(Db_, Other.Db_);
+    std::swap(Only_, Other.Only_);
     return *this;
 }
 
@@ -225,16 +226,16 @@ std::vector<History_Event> History_Query::Events(const History_Period& Period, s
         else
             From = std::max(From, After_Ms);
     }
-    static constexpr const char* Forward =
+    static const std::string Forward =
         "SELECT id, utc_ms, offset_s, controller, kind, flag, text FROM events "
-        "WHERE utc_ms >= ?1 AND utc_ms < ?2 AND (?3 = 0 OR utc_ms > ?4 OR id > ?3) "
-        "ORDER BY utc_ms, id LIMIT ?5";
-    static constexpr const char* Backward =
+        "WHERE utc_ms >= ?1 AND utc_ms < ?2 AND (?3 = 0 OR utc_ms > ?4 OR id > ?3)" +
+        Filter_Sql(6) + " ORDER BY utc_ms, id LIMIT ?5";
+    static const std::string Backward =
         "SELECT id, utc_ms, offset_s, controller, kind, flag, text FROM events "
-        "WHERE utc_ms >= ?1 AND utc_ms < ?2 AND (?3 = 0 OR utc_ms < ?4 OR id < ?3) "
-        "ORDER BY utc_ms DESC, id DESC LIMIT ?5";
-    Statement Rows(Db_, Newest_First ? Backward : Forward);
-    Rows.Bind(1, From).Bind(2, Until).Bind(3, After_Id).Bind(4, After_Ms);
+        "WHERE utc_ms >= ?1 AND utc_ms < ?2 AND (?3 = 0 OR utc_ms < ?4 OR id < ?3)" +
+        Filter_Sql(6) + " ORDER BY utc_ms DESC, id DESC LIMIT ?5";
+    Statement Rows(Db_, (Newest_First ? Backward : Forward).c_str());
+    Rows.Bind(1, From).Bind(2, Until).Bind(3, After_Id).Bind(4, After_Ms).Bind(6, Only_);
     Rows.Bind(5, static_cast<std::int64_t>(std::min<std::size_t>(Limit, Latest)));
     std::vector<History_Event> Found;
     while (Rows.Step())
@@ -243,15 +244,22 @@ std::vector<History_Event> History_Query::Events(const History_Period& Period, s
 }
 
 std::int64_t History_Query::Count(const History_Period& Period) const {
-    Statement Rows(Db_, "SELECT count(*) FROM events WHERE utc_ms >= ?1 AND utc_ms < ?2");
-    Rows.Bind(1, Period.From.value_or(Earliest)).Bind(2, Period.Until.value_or(Latest)).Step();
+    static const std::string Sql =
+        "SELECT count(*) FROM events WHERE utc_ms >= ?1 AND utc_ms < ?2" + Filter_Sql(3);
+    Statement Rows(Db_, Sql.c_str());
+    Rows.Bind(1, Period.From.value_or(Earliest)).Bind(2, Period.Until.value_or(Latest));
+    Rows.Bind(3, Only_).Step();
     return Rows.Integer(0);
+}
+
+void History_Query::Only_Controllers(const std::vector<std::string>& Names) {
+    Only_ = Controller_Filter(Names);
 }
 
 History_Report History_Query::Report(const History_Period& Period, std::int64_t Now_Ms) const {
     const Read_Snapshot Snapshot(Db_);
     Span_Scan Scan(Db_, Period.From ? &*Period.From : nullptr, Period.Until.value_or(Latest),
-                   Now_Ms);
+                   Now_Ms, Only_);
     Report_Sink Sink;
     Scan.Run(Sink);
     History_Report Report;
@@ -283,7 +291,7 @@ std::vector<Timeline_Span> History_Query::Timeline(const History_Period& Period,
                                                    std::int64_t Now_Ms) const {
     const Read_Snapshot Snapshot(Db_);
     Span_Scan Scan(Db_, Period.From ? &*Period.From : nullptr, Period.Until.value_or(Latest),
-                   Now_Ms);
+                   Now_Ms, Only_);
     Timeline_Sink Sink(Resolution_Ms);
     Scan.Run(Sink);
     std::vector<Timeline_Span> Spans;

@@ -75,6 +75,10 @@ public:
                                       std::int64_t After_Id = 0, bool Newest_First = false) const;
     std::int64_t Count(const History_Period& Period) const;
 
+    // The events, the report and the timeline from now on of these controllers only, their
+    // names compared regardless of case as a controller file's are; empty: of every one.
+    void Only_Controllers(const std::vector<std::string>& Names);
+
     // Now_Ms ends spans still open, and the period where it has no end.
     History_Report Report(const History_Period& Period, std::int64_t Now_Ms) const;
 
@@ -90,4 +94,5 @@ public:
 private:
     explicit History_Query(sqlite3* Db);
     sqlite3* Db_ = nullptr;
+    std::string Only_; // Controller_Filter's
 };

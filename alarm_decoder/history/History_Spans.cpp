@@ -11,16 +11,46 @@ using namespace History_Sqlite;
 
 namespace {
 constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
+
+std::string Lower(std::string Text) {
+    for (char& C : Text)
+        if (C >= 'A' && C <= 'Z')
+            C = static_cast<char>(C - 'A' + 'a');
+    return Text;
+}
 } // namespace
 
+std::string Controller_Filter(const std::vector<std::string>& Names) {
+    if (Names.empty())
+        return {};
+    std::string Filter = "/";
+    for (const std::string& Name : Names)
+        Filter += Lower(Name) + '/';
+    return Filter;
+}
+
+bool In_Filter(const std::string& Filter, const std::string& Name) {
+    return Filter.empty() || Filter.find('/' + Lower(Name) + '/') != std::string::npos;
+}
+
+std::string Filter_Sql(int Number) {
+    const std::string P = '?' + std::to_string(Number);
+    // SQLite's lower() folds ASCII alone, as Lower does.
+    return " AND (" + P + " = '' OR instr(" + P + ", '/' || lower(controller) || '/') > 0)";
+}
+
 Span_Scan::Span_Scan(sqlite3* Db, const std::int64_t* From_Ms, std::int64_t Until_Ms,
-                     std::int64_t Now_Ms)
-    : Db_(Db), Until_(std::min(Until_Ms, Now_Ms)), Now_(Now_Ms) {
+                     std::int64_t Now_Ms, std::string Only)
+    : Db_(Db), Only_(std::move(Only)), Until_(std::min(Until_Ms, Now_Ms)), Now_(Now_Ms) {
     if (From_Ms != nullptr) {
         From_ = *From_Ms;
     } else {
-        Statement First(Db_, "SELECT min(utc_ms) FROM events");
-        From_ = First.Step() && !First.Is_Null(0) ? First.Integer(0) : Until_;
+        // In the index's order, so that the first event of the chosen is a step, not a scan.
+        const std::string Sql =
+            "SELECT utc_ms FROM events WHERE 1" + Filter_Sql(1) + " ORDER BY utc_ms LIMIT 1";
+        Statement First(Db_, Sql.c_str());
+        First.Bind(1, Only_);
+        From_ = First.Step() ? First.Integer(0) : Until_;
     }
     From_ = std::min(From_, Until_);
 }
@@ -101,7 +131,8 @@ void Span_Scan::Load_State_At_Start(Span_Sink& Sink) {
         std::vector<std::string> Names_Of_Watch;
         Names.Bind(1, Id);
         while (Names.Step())
-            Names_Of_Watch.push_back(Names.Text(0));
+            if (In_Filter(Only_, Names.Text(0)))
+                Names_Of_Watch.push_back(Names.Text(0));
         Names.Reset();
         for (const std::string& Name : Names_Of_Watch) {
             const int Controller = Controller_Index(Name.c_str());
@@ -271,9 +302,11 @@ void Span_Scan::Run(Span_Sink& Sink) {
     Load_State_At_Start(Sink);
     // Column by column as the index gives them; the meanings are looked up afterwards, for
     // the few keys that need one.
-    Statement Rows(Db_, "SELECT id, utc_ms, watch, controller, kind, flag FROM events "
-                        "WHERE utc_ms >= ?1 AND utc_ms < ?2 ORDER BY utc_ms");
-    Rows.Bind(1, From_).Bind(2, Until_);
+    const std::string Sql = "SELECT id, utc_ms, watch, controller, kind, flag FROM events "
+                            "WHERE utc_ms >= ?1 AND utc_ms < ?2" +
+                            Filter_Sql(3) + " ORDER BY utc_ms";
+    Statement Rows(Db_, Sql.c_str());
+    Rows.Bind(1, From_).Bind(2, Until_).Bind(3, Only_);
     while (Rows.Step()) {
         ++Events_;
         const std::int64_t Id = Rows.Integer(0);

@@ -23,6 +23,13 @@ enum class Span_End {
     Open,      // active at the period's end
 };
 
+// The controllers a query is limited to, as its statements compare them (Filter_Sql, bound to
+// a text): "/name/name/" in lower case, "" for every one. Controller names hold no '/'.
+std::string Controller_Filter(const std::vector<std::string>& Names);
+bool In_Filter(const std::string& Filter, const std::string& Name);
+// " AND ..." for a statement of the events table, the filter bound as parameter Number.
+std::string Filter_Sql(int Number);
+
 class Span_Sink {
 public:
     virtual ~Span_Sink() = default;
@@ -46,8 +53,10 @@ public:
     // at its last sign of life.
     static constexpr std::int64_t Silent_Watch_Ms = 150000;
 
-    // Until: the period's end, no later than Now_Ms. From unset: the first event.
-    Span_Scan(sqlite3* Db, const std::int64_t* From_Ms, std::int64_t Until_Ms, std::int64_t Now_Ms);
+    // Until: the period's end, no later than Now_Ms. From unset: the first event. Only: the
+    // controllers followed, as Controller_Filter gives them.
+    Span_Scan(sqlite3* Db, const std::int64_t* From_Ms, std::int64_t Until_Ms, std::int64_t Now_Ms,
+              std::string Only = {});
     void Run(Span_Sink& Sink);
 
     std::int64_t From_Ms() const { return From_; }
@@ -96,6 +105,7 @@ private:
     bool Set(Watch& W, int Controller, int Flag, bool Active);
 
     sqlite3* Db_;
+    std::string Only_;
     std::int64_t From_ = 0;
     std::int64_t Until_ = 0;
     std::int64_t Now_ = 0;

@@ -9,13 +9,14 @@
 #include "Controller_File_Check.h"
 #include "Controller_Sections.h"
 #include "Controller_Set.h"
+#include "Decode_Choices.h"
 #include "Decode_Output.h"
-#include "History_Location.h"
 #include "History_Output.h"
 #include "History_Sink.h"
 #include "Printed_Lines.h"
 #include "Qt_Messages.h"
 #include "Slot_Guard.h"
+#include "Start_Lines.h"
 #include "Stop_Signals.h"
 #include "Terminal_Decoder.h"
 #include "Tls_Context.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -168,43 +168,6 @@ QString No_Controller_File_Text(const QString& Path) {
         .arg(Path, Sample);
 }
 
-// The alarm history: the one the controller file names, else --history, else the one it means
-// by the rule every program follows (the service's for the site's folder, the user's
-// elsewhere); without a controller file --history, else the user's. "" where there is none.
-QString History_Path(const Decode_Options& Options, const Controller_File* File) {
-    if (File == nullptr)
-        return Options.History_File.isEmpty() ? System_Site_Places().Users_History
-                                              : Options.History_File;
-    const History_Location Location = Locate_History(Options.Controller_File, File->History_File);
-    if (Location.From != History_Location::Source::Named && !Options.History_File.isEmpty())
-        return Options.History_File;
-    return Location.File;
-}
-
-// The controllers --only names, in the file's order; false after saying which name the file
-// does not have.
-bool Choose_Controllers(const Decode_Options& Options, const Controller_File& File,
-                        std::vector<Controller_Settings>& Chosen) {
-    QStringList Names;
-    for (const Controller_Settings& Settings : File.Controllers)
-        Names.append(Settings.Name);
-    for (const QString& Wanted : Options.Only)
-        if (std::none_of(Names.begin(), Names.end(),
-                         [&](const QString& Name) { return Same_Controller_Name(Name, Wanted); })) {
-            Write_Error(
-                QStringLiteral("--only: %1 names no controller \"%2\" (it names %3)")
-                    .arg(Options.Controller_File, Wanted, Names.join(QStringLiteral(", "))));
-            return false;
-        }
-    for (const Controller_Settings& Settings : File.Controllers)
-        if (Options.Only.isEmpty() ||
-            std::any_of(Options.Only.begin(), Options.Only.end(), [&](const QString& Wanted) {
-                return Same_Controller_Name(Settings.Name, Wanted);
-            }))
-            Chosen.push_back(Settings);
-    return true;
-}
-
 // The site's broker, where the controller file has an [MQTT] section and --no-broker is not
 // given: its link (with its TLS context) and the sink that feeds it.
 struct Broker_Parts {
@@ -233,19 +196,21 @@ bool Make_Broker(const Decode_Options& Options, Broker_Link::Kept_Elsewhere Kept
             return false;
         }
     }
-    Parts.Link = std::make_unique<Broker_Link>(
-        *File.Settings, Parts.Tls.get(), Kept,
-        [](const std::string& Line) { Write_Error_Line("alarm_decode: " + Line); });
+    const auto Say = [](const std::string& Line) { Write_Error_Line("alarm_decode: " + Line); };
+    Parts.Link = std::make_unique<Broker_Link>(*File.Settings, Parts.Tls.get(), Kept, Say,
+                                               Options.Quiet ? Broker_Link::Tell() : Say);
     Parts.Sink = std::make_unique<Broker_Sink>(*Parts.Link, File.Settings->Topic.toStdString());
     return true;
 }
 
 // Watches every controller until interrupted: the history first among the sinks, so that what
 // is printed and published is on disk before.
-int Watch(const Decode_Options& Options, const Controller_File& File, const Controller_Set& Set,
+int Watch(const Decode_Options& Options, const Controller_File& File,
+          const std::vector<Controller_Settings>& Chosen, const Controller_Set& Set,
           const Decode_Output& Output, const QString& Help_File, Watch_Service* Service) {
     // A broker's settings are checked before anything is written or sent.
-    const QString History_File = Options.No_History ? QString() : History_Path(Options, &File);
+    const QString History_File =
+        Options.No_History ? QString() : Choose_History(Options, &File).File;
     Broker_Parts Broker;
     if (!Make_Broker(Options,
                      History_File.isEmpty() ? Broker_Link::Kept_Elsewhere::Nowhere
@@ -263,9 +228,13 @@ int Watch(const Decode_Options& Options, const Controller_File& File, const Cont
                 [](const std::string& Warning) { Write_Error_Line("alarm_decode: " + Warning); });
     }
     Printed_Lines Lines(Output, Options.Words);
+    Start_Lines Starts(Chosen);
     std::vector<Watch_Sink*> Sinks;
     if (History)
         Sinks.push_back(&*History);
+    // What a controller's watch starts with, before the events its first read printed.
+    if (!Options.Quiet)
+        Sinks.push_back(&Starts);
     Sinks.push_back(&Lines);
     if (Broker.Sink)
         Sinks.push_back(Broker.Sink.get());
@@ -301,7 +270,22 @@ int Read_History(const Decode_Options& Options) {
             return Refused;
         }
     }
-    const QString Path = History_Path(Options, File ? &*File : nullptr);
+    // --only with a controller file: of the names it has, as the watch wrote them.
+    std::vector<std::string> Only;
+    if (File && !Options.Only.isEmpty()) {
+        std::vector<Controller_Settings> Chosen;
+        if (const QString Wrong = Choose_Controllers(Options, *File, Chosen); !Wrong.isEmpty()) {
+            Write_Error(Wrong);
+            return Refused;
+        }
+        for (const Controller_Settings& Settings : Chosen)
+            Only.push_back(Settings.Name.toStdString());
+    } else {
+        for (const QString& Name : Options.Only)
+            Only.push_back(Name.toStdString());
+    }
+    const History_Choice History = Choose_History(Options, File ? &*File : nullptr);
+    const QString& Path = History.File;
     if (Path.isEmpty()) {
         Write_Error(QStringLiteral("no alarm history: neither XDG_DATA_HOME nor HOME is set; "
                                    "name one with --history FILE"));
@@ -312,11 +296,12 @@ int Read_History(const Decode_Options& Options) {
         return Refused;
     }
     std::string Error;
-    const std::optional<History_Query> Query = History_Query::Open(Path.toStdString(), Error);
+    std::optional<History_Query> Query = History_Query::Open(Path.toStdString(), Error);
     if (!Query) {
         Write_Error(QString::fromStdString(Error));
         return Refused;
     }
+    Query->Only_Controllers(Only);
     const History_Period Period{Options.Since_Ms, Options.Until_Ms};
     try {
         if (Options.Run == Decode_Options::Mode::Events)
@@ -325,12 +310,19 @@ int Read_History(const Decode_Options& Options) {
                          : Options.Json ? Events_Form::Json
                                         : Events_Form::Text);
         else
-            Print_Report(Query->Report(Period, QDateTime::currentMSecsSinceEpoch()), Options.Json);
+            Print_Report(Query->Report(Period, QDateTime::currentMSecsSinceEpoch()),
+                         Options.Csv    ? Events_Form::Csv
+                         : Options.Json ? Events_Form::Json
+                                        : Events_Form::Text);
     } catch (const std::exception& Failure) {
         Write_Error(Path + QStringLiteral(": cannot read the alarm history: ") +
                     QString::fromUtf8(Failure.what()));
         return Refused;
     }
+    // Which of the histories a machine may hold this was: on standard error, so that what a
+    // script reads stays one format.
+    if (!Options.Quiet)
+        Write_Error(QStringLiteral("read from the alarm history %1 (%2)").arg(Path, History.Whose));
     return Success;
 }
 
@@ -382,14 +374,16 @@ int Run(const Decode_Options& Options, Watch_Service* Service) {
         if (!Tell_Exposed(File, Broker, Service != nullptr || Started_By_Systemd()))
             return Refused;
         std::vector<Controller_Settings> Chosen;
-        if (!Choose_Controllers(Options, File, Chosen))
+        if (const QString Wrong = Choose_Controllers(Options, File, Chosen); !Wrong.isEmpty()) {
+            Write_Error(Wrong);
             return Refused;
+        }
         const Controller_Set Set(Chosen);
         // One controller prints as it always has; several, each line says which.
         Output = Decode_Output(Options.Json, Chosen.size() > 1);
         if (!Options.Watch)
             return Read_Controllers_Once(Set, Decoder, Output);
-        return Watch(Options, File, Set, Output, Help_File, Service);
+        return Watch(Options, File, Chosen, Set, Output, Help_File, Service);
     }
     case Decode_Options::Mode::Events:
     case Decode_Options::Mode::Report:

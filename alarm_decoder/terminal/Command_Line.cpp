@@ -21,8 +21,8 @@ QString Conflict(const Decode_Options& Options, const QStringList& Operands, boo
         return QStringLiteral("no numbers are taken with --%1").arg(Events ? "events" : "report");
     if (Options.Words && !Options.Watch)
         return QStringLiteral("--words needs --watch");
-    if (Options.Csv && !Events)
-        return QStringLiteral("--csv needs --events");
+    if (Options.Csv && !History_Read)
+        return QStringLiteral("--csv needs --events or --report");
     if (Options.Csv && Options.Json)
         return QStringLiteral("--csv and --json are asked for one at a time");
     if ((Options.Since_Ms || Options.Until_Ms) && !History_Read)
@@ -35,10 +35,10 @@ QString Conflict(const Decode_Options& Options, const QStringList& Operands, boo
         return QStringLiteral("--service needs --watch");
     if (Options.No_History && !Options.History_File.isEmpty())
         return QStringLiteral("--history and --no-history are asked for one at a time");
-    if (!Options.Only.isEmpty() && Options.Controller_File.isEmpty())
-        return QStringLiteral("--only needs --controller FILE");
-    if (!Options.Only.isEmpty() && History_Read)
-        return QStringLiteral("--only is not taken with --%1").arg(Events ? "events" : "report");
+    if (!Options.Only.isEmpty() && Options.Controller_File.isEmpty() && !History_Read)
+        return QStringLiteral("--only needs --controller FILE, --events or --report");
+    if (Options.Quiet && !Options.Watch && !History_Read)
+        return QStringLiteral("--quiet needs --watch, --events or --report");
     if (!Options.History_File.isEmpty() && !Options.Watch && !History_Read)
         return QStringLiteral("--history needs --watch, --events or --report");
     return {};
@@ -117,6 +117,7 @@ Parsed_Command_Line Parse_Command_Line(const QStringList& Arguments) {
                      : Argument == QStringLiteral("--words")      ? &Options.Words
                      : Argument == QStringLiteral("--json")       ? &Options.Json
                      : Argument == QStringLiteral("--csv")        ? &Options.Csv
+                     : Argument == QStringLiteral("--quiet")      ? &Options.Quiet
                      : Argument == QStringLiteral("--events")     ? &Events
                      : Argument == QStringLiteral("--report")     ? &Report
                      : Argument == QStringLiteral("--no-history") ? &Options.No_History
@@ -169,7 +170,8 @@ QString Usage_Text() {
         "Usage: alarm_decode [OPTION]... ALARM ALARM_E\n"
         "  or:  alarm_decode [OPTION]... -\n"
         "  or:  alarm_decode [OPTION]... --controller FILE [--only NAME,...] [--watch]\n"
-        "  or:  alarm_decode [OPTION]... --events|--report [--since WHEN] [--until WHEN]\n"
+        "  or:  alarm_decode [OPTION]... --events|--report [--controller FILE]\n"
+        "                      [--only NAME,...] [--since WHEN] [--until WHEN]\n"
         "  or:  alarm_decode --check FILE\n"
         "Decode the alarm word and the extended alarm word into the 64 alarm flags\n"
         "E001 to E064, as the Alarm Decoder window does.\n"
@@ -179,7 +181,8 @@ QString Usage_Text() {
         "\n"
         "  --controller FILE  read both words from each controller that FILE (a\n"
         "                       Controller.ini) names, over Modbus TCP or RTU\n"
-        "  --only NAME,...    with --controller: only the controllers of these names\n"
+        "  --only NAME,...    with --controller: only the controllers of these names;\n"
+        "                       with --events or --report: only their events\n"
         "  --check FILE       check the controller file FILE as a watch or the service\n"
         "                       would take it, asking no controller or broker anything;\n"
         "                       a last line says whether it is fine\n"
@@ -192,19 +195,25 @@ QString Usage_Text() {
         "  --history FILE     the alarm history where the controller file names none\n"
         "                       (History=); else history.sqlite in the user's data folder\n"
         "  --no-history       with --watch: keep no history\n"
+        "  --quiet            with --watch: leave out the line per controller at its\n"
+        "                       first read and the broker's first connection; with\n"
+        "                       --events or --report: the line naming the history read;\n"
+        "                       warnings and faults are still printed\n"
         "  --no-broker        with --watch: publish nothing to the MQTT broker that\n"
         "                       [MQTT] of the controller file names\n"
         "  --service          with --watch: run as the service that Windows' service\n"
         "                       manager starts, with the lines in daily log files in\n"
         "                       Logs beside the controller file (kept 30 days)\n"
-        "  --events           print the history's events as the watch printed them\n"
+        "  --events           print the history's events as the watch printed them;\n"
+        "                       with --controller FILE, of the history FILE's watch keeps\n"
         "  --report           print each flag raised or active in the period: how often,\n"
         "                       how long, whether it chattered or is still active\n"
         "  --since WHEN       with --events or --report: from WHEN, a local date\n"
         "                       (2026-12-16), date and time (2026-12-16T02:00) or a span\n"
         "                       back from now (30m, 12h, 7d)\n"
         "  --until WHEN       with --events or --report: up to WHEN\n"
-        "  --csv              with --events: CSV (time,controller,flag,state,meaning)\n"
+        "  --csv              with --events: CSV (time,controller,flag,state,meaning);\n"
+        "                       with --report: CSV of the report's columns\n"
         "  --help-file FILE   take the flags' meanings from FILE (default: HelpStr_01.txt\n"
         "                       in the current folder, where there is one)\n"
         "  --json             print JSON, one object a line\n"

@@ -14,12 +14,16 @@ struct Decode_Options {
     QString Alarm_E;
     QString Help_File;       // "" for the help file of the current folder
     QString Controller_File; // --controller's, or --check's
-    // With Controller_File: the controllers by name (--only), "" each; empty for all.
+    // The controllers by name (--only), "" each; empty for all. With Controller_File, of
+    // those it names; with --events and --report, of those the history names.
     QStringList Only;
     bool Watch = false;
     bool Words = false; // with Watch: the words themselves too, whenever they change
     bool Json = false;
     bool Csv = false;
+    // Leave out the lines for a person: what a watch starts to read, the broker connected,
+    // which history --events and --report read. Warnings and faults are still told.
+    bool Quiet = false;
     // The alarm history: "" for the controller file's History= or the user's data folder.
     QString History_File;
     bool No_History = false;

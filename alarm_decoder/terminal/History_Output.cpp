@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -33,6 +34,20 @@ std::string Still_Text(const Flag_Report& Line, std::int64_t Until_Ms) {
     return "yes, at " +
            Read.toString(Same_Day ? QStringLiteral("HH:mm") : QStringLiteral("yyyy-MM-dd HH:mm"))
                .toStdString();
+}
+
+// A flag's line of the report, the same in every form that has columns: flag, controller,
+// raised, active, longest, unknown, chattering, still active, meaning.
+std::vector<std::string> Report_Cells(const Flag_Report& Line, std::int64_t Until_Ms) {
+    return {Flag_Name(Line.Flag),
+            Line.Controller,
+            std::to_string(Line.Raised),
+            Duration_Text(Line.Active_Ms),
+            Duration_Text(Line.Longest_Ms),
+            Duration_Text(Line.Unknown_Ms),
+            Line.Chattering ? "yes" : "no",
+            Still_Text(Line, Until_Ms),
+            Line.Meaning};
 }
 
 std::string Padded(std::string Text, std::size_t Width, bool Right = false) {
@@ -108,10 +123,17 @@ void Print_Events(const History_Query& Query, const History_Period& Period, Even
     }
 }
 
-void Print_Report(const History_Report& Report, bool Json) {
+void Print_Report(const History_Report& Report, Events_Form Form) {
     const QString From = Local_Text(Report.From_Ms);
     const QString To = Local_Text(Report.Until_Ms);
-    if (Json) {
+    if (Form == Events_Form::Csv) {
+        Print_Csv_Record({"flag", "controller", "raised", "active", "longest", "unknown",
+                          "chattering", "still_active", "meaning"});
+        for (const Flag_Report& Line : Report.Flags)
+            Print_Csv_Record(Report_Cells(Line, Report.Until_Ms));
+        return;
+    }
+    if (Form == Events_Form::Json) {
         for (const Flag_Report& Line : Report.Flags)
             Write_Output_Line(Json_Text(
                 {{"flag", QString::fromStdString(Flag_Name(Line.Flag))},
@@ -138,30 +160,28 @@ void Print_Report(const History_Report& Report, bool Json) {
     std::size_t Name_Width = 10;
     for (const std::string& Name : Controllers)
         Name_Width = std::max(Name_Width, Name.size());
-    const auto Row =
-        [&](const std::string& Flag, const std::string& Controller, const std::string& Raised,
-            const std::string& Active, const std::string& Longest, const std::string& Unknown,
-            const std::string& Chattering, const std::string& Still, const std::string& Meaning) {
-            std::string Text = Padded(Flag, 4) + "  ";
-            if (Named)
-                Text += Padded(Controller, Name_Width) + "  ";
-            Text += Padded(Raised, 6, true) + "  " + Padded(Active, 14, true) + "  " +
-                    Padded(Longest, 14, true) + "  " + Padded(Unknown, 14, true) + "  " +
-                    Padded(Chattering, 10) + "  " + Padded(Still, 13);
-            if (!Meaning.empty())
-                Text += "  " + Meaning;
-            while (!Text.empty() && Text.back() == ' ')
-                Text.pop_back();
-            Write_Output_Line(Text);
-        };
+    // Report_Cells' columns: their widths, right-aligned where negative.
+    const int Widths[] = {4, static_cast<int>(Name_Width), -6, -14, -14, -14, 10, 13, 0};
+    const auto Row = [&](const std::vector<std::string>& Cells) {
+        std::string Text;
+        for (std::size_t Column = 0; Column < Cells.size(); ++Column) {
+            if (Column == 1 && !Named)
+                continue;
+            if (Column == Cells.size() - 1 && Cells[Column].empty())
+                break;
+            const int Width = Widths[Column];
+            Text += (Text.empty() ? "" : "  ") +
+                    Padded(Cells[Column], static_cast<std::size_t>(std::abs(Width)), Width < 0);
+        }
+        while (!Text.empty() && Text.back() == ' ')
+            Text.pop_back();
+        Write_Output_Line(Text);
+    };
     if (!Report.Flags.empty())
-        Row("FLAG", "CONTROLLER", "RAISED", "ACTIVE", "LONGEST", "UNKNOWN", "CHATTERING",
-            "STILL ACTIVE", "MEANING");
+        Row({"FLAG", "CONTROLLER", "RAISED", "ACTIVE", "LONGEST", "UNKNOWN", "CHATTERING",
+             "STILL ACTIVE", "MEANING"});
     for (const Flag_Report& Line : Report.Flags)
-        Row(Flag_Name(Line.Flag), Line.Controller, std::to_string(Line.Raised),
-            Duration_Text(Line.Active_Ms), Duration_Text(Line.Longest_Ms),
-            Duration_Text(Line.Unknown_Ms), Line.Chattering ? "yes" : "no",
-            Still_Text(Line, Report.Until_Ms), Line.Meaning);
+        Row(Report_Cells(Line, Report.Until_Ms));
     Write_Output_Line(QStringLiteral("%1 to %2: %3 events, at most %4 raised within 10 minutes%5")
                           .arg(From, To)
                           .arg(Report.Events)

@@ -13,8 +13,9 @@ enum class Events_Form { Text, Json, Csv };
 // CSV with a header; read a page at a time.
 void Print_Events(const History_Query& Query, const History_Period& Period, Events_Form Form);
 
-// A line per flag, the most raised first, then the period's line; or their JSON objects.
-void Print_Report(const History_Report& Report, bool Json);
+// Text: a line per flag, the most raised first, then the period's line. Json: their objects.
+// Csv: a header and a record per flag of the text's columns, the controller's always.
+void Print_Report(const History_Report& Report, Events_Form Form);
 
 // "1:02:03.004": hours, minutes, seconds and milliseconds.
 std::string Duration_Text(std::int64_t Ms);

@@ -23,9 +23,11 @@ void Controller_Watch::Start(const QString& Only) {
     Held_Messages_.clear();
     Error_Text_.clear();
     // The site's broker is its service's: a second client under the same id would end the
-    // service's connection at each of its own.
+    // service's connection at each of its own. Every line of standard error is a warning
+    // here: the lines for a person at a terminal (--quiet's) are what the window shows itself.
     QStringList Options{QStringLiteral("--json"), QStringLiteral("--watch"),
-                        QStringLiteral("--words"), QStringLiteral("--no-broker")};
+                        QStringLiteral("--words"), QStringLiteral("--no-broker"),
+                        QStringLiteral("--quiet")};
     if (!Only.isEmpty())
         Options << QStringLiteral("--only") << Only;
     Process_ = Reader_.Prepare(Options);

@@ -351,8 +351,15 @@ class Publishing(Watching):
         self.stop(process)
         subscriber.until(lambda retained, topic, payload: (topic, payload) ==
                          (STATUS, "offline"), "offline on a clean stop")
-        # One line when the broker went, one when it was back.
-        self.assertEqual([line.split(" (")[0].split(";")[0] for line in errors.rest()], [
+        # For a person: what is watched, at its first read, and the first connection, in
+        # whichever order they came; then one line when the broker went, one when it was back.
+        told = errors.rest()
+        start = (f"alarm_decode: watching controller at 127.0.0.1:{self.server.port} (unit 1) "
+                 "every 100 ms: 2 flags active: E001, E003")
+        connected = (f"alarm_decode: MQTT broker at 127.0.0.1:{broker.port} connected; events "
+                     f"are published under {PREFIX}/")
+        self.assertEqual(sorted(told[:2]), sorted([start, connected]))
+        self.assertEqual([line.split(" (")[0].split(";")[0] for line in told[2:]], [
             f"alarm_decode: MQTT broker at 127.0.0.1:{broker.port} not reachable",
             f"alarm_decode: MQTT broker at 127.0.0.1:{broker.port} connected again"])
 
@@ -363,7 +370,8 @@ class Publishing(Watching):
         subscriber = Subscriber(self, broker, "-c", "-i", "historian")
         subscriber.ready()
         broker.stop()
-        process, lines, errors = self.start_watch(self.controller_file(broker))
+        # --quiet, for a script: an outage and its end are still told.
+        process, lines, errors = self.start_watch(self.controller_file(broker), "--quiet")
         down = errors.until(lambda line: "not reachable" in line, "the broker down at the start")
         self.assertIn("Connection refused", down[-1])
         printed = []
@@ -391,7 +399,7 @@ class Publishing(Watching):
                 published.append(event)
         self.assertEqual(published, [as_published(line) for line in printed])
         self.stop(process)
-        # One line for each outage, one for each return.
+        # One line for each outage, one for each return; nothing else.
         self.assertEqual([line.split(" (")[0].split(";")[0] for line in errors.rest()], [
             f"alarm_decode: MQTT broker at 127.0.0.1:{broker.port} {what}"
             for what in ("not reachable", "connected again") * 2])

@@ -709,7 +709,10 @@ class Watch(With_Server):
         process.send_signal(signal.SIGINT)
         self.assertEqual(process.wait(timeout=LIMIT), 0)
         self.assertEqual(lines.rest(), [])
-        self.assertEqual(process.stderr.read(), "")
+        # What it watches, once at its first read; nothing of the outage, printed as an event.
+        self.assertEqual(process.stderr.read(),
+                         f"alarm_decode: watching controller at 127.0.0.1:{port} (unit 1) every "
+                         "100 ms: 2 flags active: E001, E003\n")
         # One "unreachable" line however many reads failed.
         self.assertEqual(sum("unreachable" in line for line in lines.seen), 1)
         self.assertTrue(all(line.endswith("\n") for line in lines.seen))
@@ -783,6 +786,33 @@ class Watch(With_Server):
                          ["controller reachable", "E001 raised"])
         process.send_signal(signal.SIGINT)
         self.assertEqual(process.wait(timeout=LIMIT), 0)
+        # Its line tells the first read as it went, and none follows once it answers.
+        self.assertRegex(process.stderr.read(),
+                         rf"^alarm_decode: watching controller at 127\.0\.0\.1:{port} \(unit 1\) "
+                         r"every 100 ms: not read yet \(.*Connection refused.*\); tried again "
+                         r"at every poll\n$")
+
+    def test_start_lines_for_a_person_and_quiet_for_a_script(self):
+        # No flag active; --quiet leaves the line out and the events as they were; --json
+        # changes the events only.
+        self.server.set(1, "holding", 100, *words(0, 0))
+        start = (f"alarm_decode: watching controller at 127.0.0.1:{self.server.port} (unit 1) "
+                 "every 100 ms: no flag active\n")
+        for extra, told in ((["--words"], start), (["--words", "--json"], start),
+                            (["--words", "--quiet"], "")):
+            with self.subTest(extra=extra):
+                process, lines = self.start_watch(*extra)
+                first = lines.until(lambda line: "words" in line or "alarm" in line,
+                                    "with the words")
+                self.assertEqual(len(first), 1)
+                # A flag raised later is an event, never a second start line.
+                self.server.set(1, "holding", 100, *words(2, 0))
+                lines.until(lambda line: "E002" in line, "raising E002")
+                self.server.set(1, "holding", 100, *words(0, 0))
+                lines.until(lambda line: "E002" in line, "clearing E002")
+                process.send_signal(signal.SIGINT)
+                self.assertEqual(process.wait(timeout=LIMIT), 0)
+                self.assertEqual(process.stderr.read(), told)
 
 
 def sections(folder, controllers, before=""):
@@ -865,7 +895,7 @@ class Several_Controllers(Folder):
                 self.assertTrue(result.stderr.startswith(message), result.stderr)
         result = self.run_program("--only", "press", "1", "2")
         self.assertEqual(result.stderr.splitlines()[0],
-                         "alarm_decode: --only needs --controller FILE")
+                         "alarm_decode: --only needs --controller FILE, --events or --report")
 
     def test_a_file_at_fault_sends_nothing(self):
         path = sections(self.folder, {"press": {"Host": "127.0.0.1",
@@ -939,7 +969,19 @@ class Several_Controllers(Folder):
                 self.assertFalse(any("mute" in line for line in lines.seen))
                 process.send_signal(signal.SIGINT)
                 self.assertEqual(process.wait(timeout=LIMIT), 0)
-                self.assertEqual(process.stderr.read(), "")
+                # A line for each controller at its first read, whichever came first; none
+                # for the mute one, whose first read has not ended.
+                told = sorted(process.stderr.read().splitlines())
+                self.assertEqual(len(told), 3, told)
+                self.assertRegex(told[0], rf"^alarm_decode: watching Pump-2 at 127\.0\.0\.1:"
+                                 rf"{self.servers['Pump-2'].port} \(unit 1\) every 100 ms: "
+                                 r"2 flags active: E002, E033$")
+                self.assertRegex(told[1], rf"^alarm_decode: watching gone at 127\.0\.0\.1:"
+                                 rf"{self.gone_port} \(unit 1\) every 100 ms: not read yet "
+                                 r"\(.+\); tried again at every poll$")
+                self.assertRegex(told[2], rf"^alarm_decode: watching press at 127\.0\.0\.1:"
+                                 rf"{self.servers['press'].port} \(unit 1\) every 100 ms: "
+                                 r"2 flags active: E001, E003$")
                 # The history names each controller; --events prints the names as the watch did.
                 result = self.run_program("--events", "--history", "history.sqlite")
                 self.assertIn("Pump-2 E002 cleared", result.stdout)

@@ -11,6 +11,7 @@ import datetime
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import sqlite3
@@ -117,11 +118,13 @@ class With_Server(Folder):
 
     def start_watch(self, *args, tz=None, command=()):
         """A watch; its standard error goes to a file outside the test's folder, read with
-        errors()."""
+        errors(): its warnings only (--quiet), the lines for a person being the decode
+        suite's."""
         env = dict(os.environ, **({"TZ": zone(tz)} if tz else {}))
         errors = tempfile.NamedTemporaryFile(prefix="alarm_history_stderr_")
         self.addCleanup(errors.close)
-        process = subprocess.Popen([*command, *COMMAND, "--watch", *args], cwd=self.folder,
+        process = subprocess.Popen([*command, *COMMAND, "--watch", "--quiet", *args],
+                                   cwd=self.folder,
                                    env=env, stdout=subprocess.PIPE, stderr=errors, text=True)
         process.errors = errors.name
 
@@ -182,7 +185,7 @@ class Recording(With_Server):
         lines.until(lambda line: "controller reachable" in line, "finding it again")
 
         def report(*args):
-            result = self.run_program("--report", "--history", history, *args, tz=tz)
+            result = self.run_program("--report", "--quiet", "--history", history, *args, tz=tz)
             self.assertEqual((result.returncode, result.stderr), (0, ""))
             return result.stdout.splitlines()
 
@@ -247,7 +250,11 @@ class Recording(With_Server):
                 self.assertGreaterEqual(len(printed), 8)
                 read = self.run_program("--events", "--history", history, *extra,
                                         tz="America/New_York")
-                self.assertEqual((read.returncode, read.stderr), (0, ""))
+                # The history it read, named last on standard error: the output stays one
+                # format.
+                self.assertEqual((read.returncode, read.stderr), (0, (
+                    f"alarm_decode: read from the alarm history {history} (given with "
+                    "--history)\n")))
                 self.assertEqual(read.stdout.splitlines(), printed)
                 if form == "text":
                     self.assertIn("+05:30 E001 raised", printed[0])
@@ -330,12 +337,28 @@ class Recording(With_Server):
                          [("pump", "raised", "E003")])
         events = self.run_program("--events", "--controller", settings)
         self.assertEqual(events.returncode, 0, events.stderr)
+        self.assertRegex(events.stderr, r"^alarm_decode: read from the alarm history .+plant"
+                         r"\.sqlite \(History= of .+Controller\.ini\)\n$")
         self.assertEqual([line.split(" ", 1)[1] for line in events.stdout.splitlines()],
                          ["E003 raised"])
         report = self.run_program("--report", "--json", "--controller", settings)
         self.assertEqual(report.returncode, 0, report.stderr)
         objects = [json.loads(line) for line in report.stdout.splitlines()]
         self.assertEqual([o["flag"] for o in objects[:-1]], ["E003"])
+        # --only by the file's names, in any case; one it does not have is refused.
+        for only, flags in (("PUMP", ["E003"]), ("press", [])):
+            result = self.run_program("--report", "--json", "--quiet", "--controller", settings,
+                                      "--only", only)
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
+            self.assertEqual([json.loads(line).get("flag") for line in
+                              result.stdout.splitlines()][:-1], flags)
+        result = self.run_program("--events", "--controller", settings, "--only", "boiler")
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertIn('names no controller "boiler" (it names press, pump)', result.stderr)
+        # Without the file, the user's history, named as that.
+        result = self.run_program("--events")
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertIn("no alarm history there", result.stderr)
         self.assertFalse(os.path.exists(default))
 
     def cpu_load(self):
@@ -705,7 +728,9 @@ class Fixture(Folder):
     TZ = "Europe/Berlin"
 
     def write_fixture(self, watches, events):
-        """watches: (id, started, seen, stopped); events: (utc_ms, kind, flag, text, watch)."""
+        """watches: (id, started, seen, stopped); events: (utc_ms, kind, flag, text, watch),
+        of the controller named "controller", or with its name after them."""
+        events = [event if len(event) == 6 else (*event, "controller") for event in events]
         history = self.path("fixture.sqlite")
         with contextlib.closing(sqlite3.connect(history)) as db:
             db.execute("PRAGMA journal_mode = WAL")
@@ -713,13 +738,14 @@ class Fixture(Folder):
             db.execute(f"PRAGMA application_id = {APPLICATION_ID}")
             db.execute("PRAGMA user_version = 1")
             db.executemany("INSERT INTO watches VALUES (?, ?, ?, ?)", watches)
-            db.executemany("INSERT INTO events (utc_ms, offset_s, controller, kind, flag, text, "
-                           "watch) VALUES (?, 3600, 'controller', ?, ?, ?, ?)", events)
+            db.executemany("INSERT INTO events (utc_ms, offset_s, kind, flag, text, watch, "
+                           "controller) VALUES (?, 3600, ?, ?, ?, ?, ?)", events)
             db.commit()
         return history
 
     def report(self, history, *args):
-        result = self.run_program("--report", "--json", "--history", history, *args, tz=self.TZ)
+        result = self.run_program("--report", "--json", "--quiet", "--history", history, *args,
+                                  tz=self.TZ)
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         objects = [json.loads(line) for line in result.stdout.splitlines()]
         return {o["flag"]: o for o in objects[:-1]}, objects[-1], objects
@@ -786,6 +812,75 @@ class Fixture(Folder):
                                    f"+01:00: {period['events']} events, at most 13 raised within"
                                    " 10 minutes (an alarm flood)")
 
+    def test_only_some_controllers_and_the_report_as_csv(self):
+        day = local_ms("2026-12-16T00:00", self.TZ)
+        m = 60000
+        events = sorted([
+            (day + 1 * m, "raised", "E001", "Door", 1, "press"),
+            (day + 3 * m, "cleared", "E001", "Door", 1, "press"),
+            (day + 2 * m, "raised", "E002", 'Pump, "main"', 1, "pump"),
+            (day + 5 * m, "cleared", "E002", 'Pump, "main"', 1, "pump"),
+            (day + 4 * m, "raised", "E001", "", 1, "pump"),
+            (day + 6 * m, "unreachable", None, "no answer within 1000 ms", 1, "pump"),
+        ])
+        history = self.write_fixture([(1, day, day + 10 * m, day + 10 * m)], events)
+
+        def run(*args, since="2026-12-16"):
+            result = self.run_program(*args, "--history", history, "--since", since, "--until",
+                                      "2026-12-16T00:10", tz=self.TZ)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stderr, f"alarm_decode: read from the alarm history "
+                             f"{history} (given with --history)\n")
+            return result.stdout
+        cases = [(["--only", "PUMP"], {"pump"}), (["--only=press,Pump"], {"press", "pump"}),
+                 ([], {"press", "pump"}), (["--only", "boiler"], set())]
+        for only, names in cases:
+            with self.subTest(only=only):
+                objects = [json.loads(line) for line in run("--events", "--json", *only)
+                           .splitlines()]
+                # One controller's events print as its watch printed them: unnamed.
+                if len(names) > 1:
+                    self.assertEqual({o["controller"] for o in objects}, names)
+                else:
+                    self.assertFalse([o for o in objects if "flag" in o and "controller" in o])
+                self.assertEqual(len(objects), sum(e[5] in names for e in events))
+                report = [json.loads(line) for line in run("--report", "--json", *only)
+                          .splitlines()]
+                self.assertEqual(report[-1]["events"], len(objects))
+                self.assertEqual(sorted(o["flag"] for o in report[:-1]),
+                                 sorted(e[2] for e in events if e[5] in names and
+                                        e[1] == "raised"))
+        # From a moment the pump's E002 is active: what the watch knew at the start is the
+        # chosen controllers' too.
+        for only, flags in (("press", {}), ("pump", {"E002": (0, 90000), "E001": (1, 2 * m)})):
+            with self.subTest(only=only, since="00:03:30"):
+                report = [json.loads(line) for line in run(
+                    "--report", "--json", "--only", only, since="2026-12-16T00:03:30")
+                    .splitlines()]
+                self.assertEqual({o["flag"]: (o["raised"], o["active_ms"]) for o in report[:-1]},
+                                 flags)
+        # The CSV's records are the text report's columns, the controller's always.
+        import csv
+        import io
+        for only in ([], ["--only", "pump"]):
+            with self.subTest(csv=only):
+                text = run("--report", *only).splitlines()
+                rows = list(csv.reader(io.StringIO(run("--report", "--csv", *only), newline="")))
+                self.assertEqual(rows[0], ["flag", "controller", "raised", "active", "longest",
+                                           "unknown", "chattering", "still_active", "meaning"])
+                self.assertEqual(len(rows), len(text) - 1)
+                for line, row in zip(text[1:-1], rows[1:]):
+                    cells = re.split(r" {2,}", line.strip())
+                    if not only:
+                        self.assertEqual(cells[1], row[1])
+                    else:
+                        self.assertEqual(row[1], "pump")
+                        cells.insert(1, "pump")
+                    self.assertEqual(cells + [""] * (9 - len(cells)), row)
+                self.assertIn([
+                    "E002", "pump", "1", "0:03:00.000", "0:03:00.000", "0:00:00.000", "no", "no",
+                    'Pump, "main"'], rows)
+
     def test_when_forms_and_refusals(self):
         now = int(time.time() * 1000)
         h = 3600000
@@ -808,8 +903,8 @@ class Fixture(Folder):
         ]
         for args, flags in cases:
             with self.subTest(args=args):
-                result = self.run_program("--events", "--json", "--history", history, *args,
-                                          tz=self.TZ)
+                result = self.run_program("--events", "--json", "--quiet", "--history", history,
+                                          *args, tz=self.TZ)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
                 self.assertEqual([json.loads(line)["flag"] for line in result.stdout.splitlines()],
                                  flags)
@@ -840,7 +935,10 @@ class Fixture(Folder):
                 (["--events", "--watch", "--controller", "C.ini"],
                  "--events is not taken with --watch"),
                 (["--report", "1", "2"], "no numbers are taken with --report"),
-                (["--csv", "1", "2"], "--csv needs --events"),
+                (["--csv", "1", "2"], "--csv needs --events or --report"),
+                (["--quiet", "1", "2"], "--quiet needs --watch, --events or --report"),
+                (["--quiet", "--controller", "C.ini"],
+                 "--quiet needs --watch, --events or --report"),
                 (["--events", "--csv", "--json"], "--csv and --json are asked for one at a time"),
                 (["--since", "1h", "1", "2"], "--since and --until need --events or --report"),
                 (["--no-history", "--events"], "--no-history needs --watch"),

@@ -52,12 +52,13 @@ class Shared_History(unittest.TestCase):
                        "Alarm_Register=100\nAlarm_E_Register=102\nPoll_Ms=100\n")
 
     def start_writer(self):
+        """The watch, its warnings in errors (--quiet: the start line is no warning)."""
         errors = tempfile.TemporaryFile("w+", encoding="utf-8")
         self.addCleanup(errors.close)
         process = subprocess.Popen(
-            as_user(WRITER, PROGRAM, "--controller", self.settings, "--watch", "--history",
-                    self.history), cwd=self.folder, stdout=subprocess.PIPE, stderr=errors,
-            text=True)
+            as_user(WRITER, PROGRAM, "--controller", self.settings, "--watch", "--quiet",
+                    "--history", self.history), cwd=self.folder, stdout=subprocess.PIPE,
+            stderr=errors, text=True)
 
         def end():
             if process.poll() is None:

@@ -49,10 +49,11 @@ def local_app_data():
 
 
 def watch(program, folder, server, *extra):
-    """The lines a watch printed while E001 and E003 were raised and E001 cleared again."""
+    """The lines a watch printed while E001 and E003 were raised and E001 cleared again; its
+    standard error its warnings alone (--quiet)."""
     server.set(1, "holding", 100, *words(0, 0))
     process = subprocess.Popen([WINE_RUN, program, "--controller", "Controller.ini", "--watch",
-                                *extra], cwd=folder, stdout=subprocess.PIPE,
+                                "--quiet", *extra], cwd=folder, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
     lines = Lines(process)
     try:
@@ -120,6 +121,10 @@ def main():
                                     capture_output=True, text=True, timeout=LIMIT * 4)
             check("--events in another folder reads the same lines from there",
                   (0, printed), (result.returncode, result.stdout.splitlines()))
+            # Spelt as Windows gives the folder, in whichever case.
+            check("--events names the history it read last, the user's",
+                  f"alarm_decode: read from the alarm history {windows}\\Alarm Decoder\\"
+                  "history.sqlite (the user's)".lower(), result.stderr.strip().lower())
         finally:
             shutil.rmtree(elsewhere, ignore_errors=True)
 
