@@ -400,7 +400,9 @@ class Mistyped_File(With_Server):
         self.assertEqual(process.wait(timeout=LIMIT), 0)
         self.assertEqual(process.stderr.read(),
                          f"alarm_decode: {path}: line 7: [Controller] Timout_Ms is no key of "
-                         "this section, and is not read: did you mean Timeout_Ms?\n")
+                         "this section, and is not read: did you mean Timeout_Ms?\n"
+                         f"alarm_decode: watching controller at 127.0.0.1:{self.server.port} "
+                         "(unit 1) every 100 ms: 2 flags active: E001, E003\n")
 
 
 class Check(With_Server):
