@@ -248,7 +248,7 @@ TEST_F(History_Window, AnOutageIsUnknownAndAFlagLeftActiveByAStoppedWatchIsStill
     EXPECT_EQ(Column(Summary(), Report_Model::Longest), (QStringList{"19 min 00 s", "1 min 00 s"}));
     EXPECT_EQ(Column(Summary(), Report_Model::Unknown), (QStringList{"20 min 00 s", ""}));
     EXPECT_EQ(Column(Summary(), Report_Model::Still_Active),
-              (QStringList{"yes, at " + Stopped, ""}));
+              (QStringList{"yes, at " + Stopped, "no"}));
     EXPECT_EQ(Summary()->model()->headerData(Report_Model::Unknown, Qt::Horizontal), "Unknown");
     const QString Alternative = Timeline().accessibleDescription();
     EXPECT_TRUE(Alternative.contains("E003 raised 1 time, active 19 min 00 s in all, longest 19 "

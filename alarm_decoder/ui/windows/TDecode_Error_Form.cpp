@@ -111,7 +111,8 @@ QMargins TDecode_Error_Form::Frame_Margins() const {
 
 void TDecode_Error_Form::Fit_To_Screen() {
     Frame_Used_ = Frame_Margins();
-    const int Menu = menuBar()->sizeHint().height();
+    // As tall as the window's layout makes it at this width: a pixel more than it hints.
+    const int Menu = menuBar()->heightForWidth(Layout_.Client.width());
     const int Status = Status_Bar_ != nullptr ? Status_Bar_->sizeHint().height() : 0;
     const QMargins Around = Frame_Used_ + QMargins(0, Menu, 0, Status);
     Fixed_Layout Layout = Layout_;
