@@ -47,9 +47,13 @@ TDecode_Error_Form::TDecode_Error_Form(App_Frame& Frame, Error_Decoder& Decoder)
              U.Label1, U.E_Code_low32, U.Label2, U.E_Code_high32, U.E_message, U.Button1})
         Laid_Column_.emplace_back(Control, Control->geometry());
     const QRect Logo = U.Ostrel_Logo->geometry();
-    Layout_ = {QPoint(530, 0), U.Client->size(),
-               U.Label1->y(),  U.Button1->geometry().bottom() + 1 + Logo.left(),
-               Logo.top(),     Logo.bottom() + 1};
+    Layout_ = {.Place = QPoint(530, 0),
+               .Client = U.Client->size(),
+               .Column_Top = U.Label1->y(),
+               // Below the button the margin the logo keeps from the left edge.
+               .Column_Bottom = U.Button1->geometry().bottom() + 1 + Logo.left(),
+               .Column_Least_Top = Logo.top(),
+               .Logo_Bottom = Logo.bottom() + 1};
     Fit_To_Screen();
 
     connect(Ui_->Button1, &QPushButton::clicked, this, &TDecode_Error_Form::Button_Click);
