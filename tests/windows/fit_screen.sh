@@ -67,7 +67,7 @@ geometry() { # window id: "x y width height" of the X window on the screen
 gap=5
 # Where the visible frame settles: its place unchanged for half a second, five seconds at most.
 settled() { # window id
-    local last= now
+    local last="" now
     for _ in $(seq 50); do
         now=$(geometry "$1")
         [ "$now" = "$last" ] && return 0
@@ -77,10 +77,11 @@ settled() { # window id
     return 1
 }
 
-# Screen, the panel's height: a 1920 x 1080 laptop with Windows' taskbar at 150 % (60 pixels),
-# and 1600 x 1000 with one of 40.
-for case in "1920x1080 60" "1600x1000 40"; do
-    read -r screen panel <<<"$case"
+# Screen, the panel's height, whether the lists scroll: a 1920 x 1080 laptop with Windows'
+# taskbar at 150 % (60 pixels), where the window loses a few pixels of the lists' margin below
+# their 32 rows, and 1600 x 1000 with one of 40, where it loses rows.
+for case in "1920x1080 60 no" "1600x1000 40 yes"; do
+    read -r screen panel scrolls <<<"$case"
     width=${screen%x*}
     work_bottom=$((${screen#*x} - panel))
     start_desktop "$scratch/desktop_$screen" 96 "$screen" && start_panel "$panel" || {
@@ -98,37 +99,54 @@ for case in "1920x1080 60" "1600x1000 40"; do
         check "$screen: visible frame's top" 0 "$wy"
         within "$screen: visible frame's left edge" 0 795 $((wx + gap))
         within "$screen: visible frame's right edge" 0 "$width" $((wx + ww - gap))
-        # Just short enough: its bottom at the panel's top.
-        within "$screen: visible frame's bottom at the panel" $((work_bottom - 2)) "$work_bottom" \
-            $((wy + wh - gap))
+        # Just short enough: its bottom at the panel's top. Qt counts the invisible border
+        # below as the frame's, so the X window ends there and the visible frame that far
+        # above it.
+        within "$screen: X window's bottom at the panel" $((work_bottom - 2)) "$work_bottom" \
+            $((wy + wh))
 
         activate "$main"
         xdotool type 4294967295
         key Tab Tab Tab Tab Tab ctrl+a
         xdotool type x
         key shift+Tab space
-        import -window root "$scratch/shot.png"
-        [ -z "${ALARM_SHOTS:-}" ] || cp "$scratch/shot.png" "$ALARM_SHOTS/fit_${screen}_150.png"
-        shot=$scratch/shot.png
+        # The focus on to the status field, two tabs back from the button.
+        check "$screen: status after the request" "Invalid Input!" \
+            "$(key shift+Tab shift+Tab ctrl+a; copied)"
+        picture() { # name
+            import -window root "$scratch/$1.png"
+            [ -z "${ALARM_SHOTS:-}" ] || cp "$scratch/$1.png" "$ALARM_SHOTS/$1_${screen}_150.png"
+            echo "$scratch/$1.png"
+        }
+        shot=$(picture fit_invalid)
         # The client area's origin from the top left corner of the light green label that the
         # layout puts at (200, 24).
         read -r gx gy < <(first_pixel "$shot" "$wx" "$wy" "$ww" "$wh" 223 255 231)
         ox=$((${gx:-0} - 300))
         oy=$((${gy:-0} - 36))
         bottom=$((wy + wh - gap))
-        # The status field (16, 352, 97 x 26 laid out) shows "Invalid Input!", above the
-        # frame's bottom; the button's three words whole below it.
+        # The status field (16, 352, 97 x 26 laid out) shows the text on the screen, above the
+        # frame's bottom.
         within "$screen: status field above the window's bottom" 0 "$bottom" $((oy + 528 + 39))
-        check "$screen: status field shows its text" yes \
-            "$(($(not_white "$shot" $((ox + 24 + 4)) $((oy + 528 + 6)) $((145 - 8)) 27) > 40)) &&
+        check "$screen: status field's text on the screen" yes \
+            "$( (($(not_white "$shot" $((ox + 24 + 4)) $((oy + 528 + 6)) $((145 - 8)) 27) > 40)) &&
                 echo yes || echo no)"
+
+        # 4294967295 and 0 decoded: the focus from the status field on to the high word's
+        # field, the button pressed, the focus off it again.
+        key Tab Tab Tab ctrl+a
+        xdotool type 0
+        key shift+Tab space shift+Tab shift+Tab
+        shot=$(picture fit_decoded)
+        within "$screen: button above the window's bottom" 0 "$bottom" $((oy + 612 + 61))
         check "$screen: button's words whole" "3 whole" \
             "$(whole_words "$shot" $((ox + 24 + 4)) $((oy + 612 + 4)) $((145 - 8)) $((61 - 8)))"
-        # The lists are shorter than their 32 rows and scroll: a scroll bar at their right edge.
+        # Where the lists are shorter than their 32 rows, they scroll: a scroll bar at their
+        # right edge, where rows leave the list white.
         for field in "low 216" "high 540"; do
             read -r name left <<<"$field"
-            check "$screen: $name list scrolls" yes \
-                "$(($(not_white "$shot" $((ox + left + 301 - 12)) $((oy + 149 + 20)) 8 200) > 100)) &&
+            check "$screen: $name list scrolls" "$scrolls" \
+                "$( (($(not_white "$shot" $((ox + left + 301 - 12)) $((oy + 149 + 20)) 8 200) > 100)) &&
                     echo yes || echo no)"
         done
         check_file_exit "$main"
