@@ -1,6 +1,6 @@
 // The decode window on a desktop whose panel reserves the screen's bottom, at the screen size
-// (ALARM_SCREEN) and Qt scale (QT_SCALE_FACTOR) the test's entry gives: read back with xprop
-// and xwininfo, in the screen's pixels.
+// (ALARM_SCREEN) and scale (QT_SCALE_FACTOR, or Xft.dpi) the test's entry gives: read back with
+// xprop and xwininfo, in the screen's pixels.
 #include "Ui_Test_Support.h"
 #include "X_Properties.h"
 
@@ -53,7 +53,9 @@ TEST_F(Panel_Desktop, DecodeWindowInsideTheFreeAreaAtItsPlaceOrJustShortEnough) 
     const QRect Work = Work_Area();
     ASSERT_FALSE(Work.isEmpty());
     ASSERT_LT(Work.height(), Screen.section(u'x', 1).toInt()) << "the panel reserves its room";
-    EXPECT_DOUBLE_EQ(Scale(), qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+    // Qt's scale times the one Xft.dpi asks for.
+    EXPECT_DOUBLE_EQ(Scale(), qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble() *
+                                  qEnvironmentVariableIntValue("ALARM_TEST_DPI") / 96.0);
 
     const WId Id = Form().winId();
     const QRect Outer = Outer_Rect(Id);
