@@ -56,3 +56,20 @@ stop_desktop() {
     for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     desktop_pids=()
 }
+
+# start_panel HEIGHT: a panel along the screen's bottom that reserves HEIGHT pixels, as a
+# taskbar does (tests/support/panel.tcl, a Tk dock window), once the window manager has taken
+# that room from the free area it tells (_NET_WORKAREA). Returns 1 when it does not.
+start_panel() {
+    local height=$1 screen_height
+    screen_height=$(xwininfo -root | awk '/Height:/ {print $NF}')
+    wish "$(dirname "${BASH_SOURCE[0]}")/panel.tcl" "$height" >/dev/null 2>&1 &
+    desktop_pids+=($!)
+    for _ in $(seq 200); do
+        xprop -root _NET_WORKAREA | grep -q "= 0, 0, [0-9]*, $((screen_height - height))," &&
+            return 0
+        sleep 0.05
+    done
+    echo "the panel took no room: $(xprop -root _NET_WORKAREA)" >&2
+    return 1
+}

@@ -192,7 +192,7 @@ TEST_F(History_Window, OpensFromTheMenuAboveExitAndShowsTheHistory) {
     EXPECT_EQ(Active[0], "11 min 00 s");
     EXPECT_TRUE(Active[1].startsWith("9 min ")) << "still active: until now";
     EXPECT_EQ(Active[2], "15 min 00 s");
-    EXPECT_EQ(Column(Summary(), Report_Model::Still_Active), (QStringList{"", "yes", ""}));
+    EXPECT_EQ(Column(Summary(), Report_Model::Still_Active), (QStringList{"no", "yes", "no"}));
     EXPECT_EQ(Column(Summary(), Report_Model::Meaning),
               (QStringList{QString::fromStdString(Pump), QString::fromStdString(Door),
                            QString::fromStdString(Motor)}));
@@ -248,7 +248,7 @@ TEST_F(History_Window, AnOutageIsUnknownAndAFlagLeftActiveByAStoppedWatchIsStill
     EXPECT_EQ(Column(Summary(), Report_Model::Longest), (QStringList{"19 min 00 s", "1 min 00 s"}));
     EXPECT_EQ(Column(Summary(), Report_Model::Unknown), (QStringList{"20 min 00 s", ""}));
     EXPECT_EQ(Column(Summary(), Report_Model::Still_Active),
-              (QStringList{"yes, at " + Stopped, ""}));
+              (QStringList{"yes, at " + Stopped, "no"}));
     EXPECT_EQ(Summary()->model()->headerData(Report_Model::Unknown, Qt::Horizontal), "Unknown");
     const QString Alternative = Timeline().accessibleDescription();
     EXPECT_TRUE(Alternative.contains("E003 raised 1 time, active 19 min 00 s in all, longest 19 "

@@ -68,7 +68,7 @@ TEST(History_Window_Watch, FollowsAWatchOfTheTerminalProgramBesideIt) {
     // The report is read again beside the events: what a user sees a moment later.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return Column(Summary, Report_Model::Still_Active) == QStringList{"", "yes", ""};
+            return Column(Summary, Report_Model::Still_Active) == QStringList{"no", "yes", "no"};
         },
         30000));
     ASSERT_TRUE(QTest::qWaitFor(

@@ -333,3 +333,25 @@ TEST_F(Timeline, APeriodWithoutSpansSaysSo) {
 }
 
 } // namespace
+
+namespace {
+
+// An axis label 40 pixels wide, in an area whose last column is 499.
+TEST(Timeline_Axis, ALabelNearTheRightEndMovesInRatherThanBeCut) {
+    const struct {
+        const char* What;
+        int Tick_X, Previous_End;
+        std::optional<int> Left;
+    } Cases[] = {
+        {"room to its right: just right of the tick", 300, 250, 303},
+        {"just fits", 457, 400, 460},
+        {"would be cut: ends at the last column", 470, 400, 460},
+        {"at the very edge", 499, 400, 460},
+        {"moved in, it would touch the label before", 470, 458, std::nullopt},
+        {"too close to the label before it anyway", 300, 301, std::nullopt},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(Label_Left(Case.Tick_X, 40, Case.Previous_End, 499), Case.Left) << Case.What;
+}
+
+} // namespace

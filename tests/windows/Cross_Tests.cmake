@@ -123,4 +123,9 @@ if(ALARM_DECODER_BUILD_UI)
                 ${PROJECT_SOURCE_DIR}/alarm_decoder/resources/HelpStr_01.txt
                 ${PROJECT_BINARY_DIR}/alarm_decoder/ui/logos)
     set_tests_properties(end_to_end_144dpi PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+    # At 150 % on laptop screens too short for the decode window, on displays of its own.
+    add_test(NAME fit_screen_150
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/fit_screen.sh $<TARGET_FILE:alarm_decoder>
+                ${PROJECT_SOURCE_DIR}/alarm_decoder/resources/HelpStr_01.txt)
+    set_tests_properties(fit_screen_150 PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
 endif()

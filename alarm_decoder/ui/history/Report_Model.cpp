@@ -6,12 +6,13 @@
 #include <QLocale>
 
 namespace {
-QString Yes(bool Value) { return Value ? QStringLiteral("yes") : QString(); }
+// As the terminal's report says it: an empty cell reads as not known.
+QString Yes_No(bool Value) { return Value ? QStringLiteral("yes") : QStringLiteral("no"); }
 } // namespace
 
 QString Still_Active_Text(const Flag_Report& Line, std::int64_t Until_Ms) {
     if (!Line.Still_Active || !Line.Last_Read_Ms)
-        return Yes(Line.Still_Active);
+        return Yes_No(Line.Still_Active);
     const QDateTime Read = QDateTime::fromMSecsSinceEpoch(*Line.Last_Read_Ms);
     const bool Same_Day = Read.date() == QDateTime::fromMSecsSinceEpoch(Until_Ms).date();
     return QStringLiteral("yes, at ") +
@@ -65,7 +66,7 @@ QVariant Report_Model::data(const QModelIndex& Index, int Role) const {
         return Sort ? QVariant(qint64{Line.Unknown_Ms})
                     : QVariant(Line.Unknown_Ms > 0 ? Duration_Text(Line.Unknown_Ms) : QString());
     case Chattering:
-        return Sort ? QVariant(Line.Chattering) : QVariant(Yes(Line.Chattering));
+        return Sort ? QVariant(Line.Chattering) : QVariant(Yes_No(Line.Chattering));
     case Still_Active:
         return Sort ? QVariant(Line.Still_Active)
                     : QVariant(Still_Active_Text(Line, Report_.Until_Ms));

@@ -39,7 +39,7 @@ private:
 };
 
 // "yes", or "yes, at 07:02" where it rests on a read before the report's end (with the date
-// where that was another day); "" where it is not active.
+// where that was another day); "no" where it is not active.
 QString Still_Active_Text(const Flag_Report& Line, std::int64_t Until_Ms);
 
 // The report in sentences: what a screen reader reads for the timeline, and the line under

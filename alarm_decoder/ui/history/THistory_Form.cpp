@@ -55,6 +55,11 @@ QTableView* Table(QWidget* Parent, const char* Name) {
     View->horizontalHeader()->setStretchLastSection(true);
     return View;
 }
+// Times, flags and states as wide as they are written, never cut: the meaning takes the rest.
+void Size_Event_Columns(QTableView& View) {
+    for (const int Column : {Event_Model::Time, Event_Model::Flag, Event_Model::State})
+        View.horizontalHeader()->setSectionResizeMode(Column, QHeaderView::ResizeToContents);
+}
 } // namespace
 
 template <class Handler> void THistory_Form::Guard(Handler&& Run) noexcept {
@@ -124,6 +129,7 @@ THistory_Form::THistory_Form(QWidget& Owner, const QString& History_File, Error_
     Summary_Table_->sortByColumn(Report_Model::Raised, Qt::DescendingOrder);
     Summary_Table_->setAccessibleName(QStringLiteral("Summary"));
     Events_Table_->setModel(Events_);
+    Size_Event_Columns(*Events_Table_);
     Events_Table_->setAccessibleName(QStringLiteral("Events, newest first"));
 
     auto* Tabs = new QTabWidget(this);
@@ -230,6 +236,7 @@ void THistory_Form::Show_File(const QString& History_File) {
     QItemSelectionModel* Old_Selection = Events_Table_->selectionModel();
     Events_ = new Event_Model(*Reader, this);
     Events_Table_->setModel(Events_);
+    Size_Event_Columns(*Events_Table_);
     delete Old_Selection;
     delete Old_Events;
     Reader_ = std::move(Reader);

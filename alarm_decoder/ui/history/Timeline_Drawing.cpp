@@ -33,6 +33,17 @@ QString Tick_Text(const QDateTime& When, std::int64_t Step) {
     return When.toString(QStringLiteral("ddd"));
 }
 
+} // namespace
+
+std::optional<int> Label_Left(int Tick_X, int Width, int Previous_End, int Right_Edge) {
+    constexpr int Gap = 3;
+    const int Left = std::min(Tick_X + Gap, Right_Edge + 1 - Width);
+    if (Left < Previous_End + Gap || Left < Tick_X - Width)
+        return std::nullopt;
+    return Left;
+}
+
+namespace {
 // Ticks on local time: whole minutes, hours or days of this machine's clock.
 void Draw_Axis(QPainter& Painter, const Timeline_Geometry& G, const QPalette& Palette) {
     const QFontMetrics Metrics = Painter.fontMetrics();
@@ -54,6 +65,8 @@ void Draw_Axis(QPainter& Painter, const Timeline_Geometry& G, const QPalette& Pa
     const int Line = Metrics.height();
     const int Top = Plot.top() - G.Axis_Height();
     QString Last_Date;
+    int Date_End = Plot.left();
+    int Time_End = Plot.left();
     Painter.setPen(Palette.color(QPalette::WindowText));
     for (; static_cast<double>(Tick) <= G.Until_Ms(); Tick += Step) {
         if (static_cast<double>(Tick) < G.From_Ms())
@@ -65,10 +78,19 @@ void Draw_Axis(QPainter& Painter, const Timeline_Geometry& G, const QPalette& Pa
         Painter.setPen(Palette.color(QPalette::WindowText));
         const QString Date = When.toString(QStringLiteral("yyyy-MM-dd"));
         if (Date != Last_Date) {
-            Painter.drawText(X + 3, Top + Metrics.ascent() + 1, Date);
-            Last_Date = Date;
+            if (const auto Left =
+                    Label_Left(X, Metrics.horizontalAdvance(Date), Date_End, G.Area().right())) {
+                Painter.drawText(*Left, Top + Metrics.ascent() + 1, Date);
+                Date_End = *Left + Metrics.horizontalAdvance(Date);
+                Last_Date = Date;
+            }
         }
-        Painter.drawText(X + 3, Top + Line + Metrics.ascent() + 1, Tick_Text(When, Step));
+        const QString Text = Tick_Text(When, Step);
+        if (const auto Left =
+                Label_Left(X, Metrics.horizontalAdvance(Text), Time_End, G.Area().right())) {
+            Painter.drawText(*Left, Top + Line + Metrics.ascent() + 1, Text);
+            Time_End = *Left + Metrics.horizontalAdvance(Text);
+        }
     }
 }
 

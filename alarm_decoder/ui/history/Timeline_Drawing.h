@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
     Timeline_Geometry(const QRect& Area, const QFontMetrics& Metrics, int Label_Width,
                       double From_Ms, double Until_Ms, int First_Row = 0);
 
+    QRect Area() const { return Area_; }
     QRect Plot() const { return Plot_; }
     int Row_Height() const { return Row_Height_; }
     int Axis_Height() const { return Axis_Height_; }
@@ -59,6 +61,11 @@ QString Row_Label(const Timeline_Row& Row, bool Name_Controllers);
 // The width that fits every label.
 int Label_Width(const std::vector<Timeline_Row>& Rows, bool Name_Controllers,
                 const QFontMetrics& Metrics);
+
+// Where an axis label Width wide goes for the tick at Tick_X: just right of it, or moved left
+// to end at Right_Edge (the area's last column) rather than be cut there; none where it would
+// then touch the label before it, ending at Previous_End, or no longer reach its tick.
+std::optional<int> Label_Left(int Tick_X, int Width, int Previous_End, int Right_Edge);
 
 // A layer of spans, each with the index of its row; Covered the time range they were read for
 // (other layers show outside it).

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
+#include <QWindow>
 
 #include <utility>
 
@@ -37,9 +38,23 @@ TDecode_Error_Form::TDecode_Error_Form(App_Frame& Frame, Error_Decoder& Decoder)
     Ui_->Ostrel_Logo->setPixmap(
         Sharp_Picture(QStringLiteral("logo_small"), {115, 53}, screen()->devicePixelRatio()));
     Assign_Access_Letters(*Ui_->MainMenu1);
-    // The client area is fixed; the frame adds only the menu bar above it.
-    setFixedSize(Ui_->Client->width(), Ui_->Client->height() + menuBar()->sizeHint().height());
-    move(530, 0);
+    // The client area is fixed, but for its height where the screen is too short for it; the
+    // frame adds only the menu bar above it.
+    const Ui::TDecode_Error_Form& U = *Ui_;
+    for (QWidget* List : {U.Error_Box_low, U.Error_Box_high})
+        Laid_Lists_.emplace_back(List, List->geometry());
+    for (QWidget* Control : std::initializer_list<QWidget*>{
+             U.Label1, U.E_Code_low32, U.Label2, U.E_Code_high32, U.E_message, U.Button1})
+        Laid_Column_.emplace_back(Control, Control->geometry());
+    const QRect Logo = U.Ostrel_Logo->geometry();
+    Layout_ = {.Place = QPoint(530, 0),
+               .Client = U.Client->size(),
+               .Column_Top = U.Label1->y(),
+               // Below the button the margin the logo keeps from the left edge.
+               .Column_Bottom = U.Button1->geometry().bottom() + 1 + Logo.left(),
+               .Column_Least_Top = Logo.top(),
+               .Logo_Bottom = Logo.bottom() + 1};
+    Fit_To_Screen();
 
     connect(Ui_->Button1, &QPushButton::clicked, this, &TDecode_Error_Form::Button_Click);
     connect(Ui_->Exit1, &QAction::triggered, this, &TDecode_Error_Form::Exit_Click);
@@ -86,8 +101,56 @@ void TDecode_Error_Form::Add_File_Item(QAction& Item) {
 
 void TDecode_Error_Form::Show_Status_Bar(QStatusBar& Bar) {
     setStatusBar(&Bar);
-    setFixedSize(Ui_->Client->width(),
-                 Ui_->Client->height() + menuBar()->sizeHint().height() + Bar.sizeHint().height());
+    Status_Bar_ = &Bar;
+    Fit_To_Screen();
+}
+
+QMargins TDecode_Error_Form::Frame_Margins() const {
+    // Nothing until the window manager has framed the window; Windows knows it before.
+    const QRect Outer = frameGeometry();
+    const QRect Inner = geometry();
+    return {Inner.left() - Outer.left(), Inner.top() - Outer.top(), Outer.right() - Inner.right(),
+            Outer.bottom() - Inner.bottom()};
+}
+
+void TDecode_Error_Form::Fit_To_Screen() {
+    Frame_Used_ = Frame_Margins();
+    // As tall as the window's layout makes it at this width: a pixel more than it hints.
+    const int Menu = menuBar()->heightForWidth(Layout_.Client.width());
+    const int Status = Status_Bar_ != nullptr ? Status_Bar_->sizeHint().height() : 0;
+    const QMargins Around = Frame_Used_ + QMargins(0, Menu, 0, Status);
+    Fixed_Layout Layout = Layout_;
+    // Once shown, the window stays where its user put it wherever that still fits.
+    if (isVisible())
+        Layout.Place = frameGeometry().topLeft();
+    const Window_Fit Fit = Fit_Window(screen()->availableGeometry(), Around, Layout);
+
+    const int Shorter = Layout_.Client.height() - Fit.Client_Height;
+    for (const auto& [List, Laid] : Laid_Lists_)
+        List->resize(Laid.width(), Laid.height() - Shorter);
+    for (const auto& [Control, Laid] : Laid_Column_)
+        Control->move(Laid.left(), Laid.top() - Fit.Column_Raise);
+    Ui_->Ostrel_Logo->setVisible(Fit.Logo_Shown);
+    Ui_->Client->setFixedSize(Layout_.Client.width(), Fit.Client_Height);
+    setFixedSize(Layout_.Client.width(), Fit.Client_Height + Menu + Status);
+    move(Fit.Place);
+}
+
+void TDecode_Error_Form::Follow_Screen() {
+    if (Following_Screen_ || windowHandle() == nullptr)
+        return;
+    Following_Screen_ = true;
+    const auto Watch_Area = [this](QScreen* Screen) {
+        if (Screen != nullptr)
+            connect(Screen, &QScreen::availableGeometryChanged, this, [this, Screen] {
+                if (Screen == screen())
+                    Fit_To_Screen();
+            });
+    };
+    for (QScreen* Screen : QGuiApplication::screens())
+        Watch_Area(Screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, Watch_Area);
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { Fit_To_Screen(); });
 }
 
 void TDecode_Error_Form::Attach_Controller(Controller_Read_Request& Controller,
@@ -306,6 +369,17 @@ void TDecode_Error_Form::Copy_Active_Flags(int Word_Index) {
         QGuiApplication::clipboard()->setText(
             QString::fromStdString(Decoder_.Active_Flags_Text(Word_Index)));
     });
+}
+
+bool TDecode_Error_Form::event(QEvent* Event) {
+    const bool Handled = QMainWindow::event(Event);
+    if (Event->type() == QEvent::Show)
+        Follow_Screen();
+    // The frame becomes known after the window is shown: it is fitted again with it.
+    if ((Event->type() == QEvent::Show || Event->type() == QEvent::Move) &&
+        Frame_Margins() != Frame_Used_)
+        Fit_To_Screen();
+    return Handled;
 }
 
 bool TDecode_Error_Form::eventFilter(QObject* Watched, QEvent* Event) {

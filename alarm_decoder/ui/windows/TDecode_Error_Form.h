@@ -1,11 +1,14 @@
 #pragma once
 
 #include "Error_Code.h"
+#include "Window_Fit.h"
 #include "qv_Help_Box.h"
 
 #include <QMainWindow>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class App_Frame;
 class Controller_Read_Request;
@@ -91,6 +94,13 @@ private:
     void Show_Flag_Notes(QListWidgetItem& Line, int Flag);
     void Set_Lists_Current(bool Current, const QString& Why);
 
+    // The laid-out layout on the screen it is on (Window_Fit); again once the frame it gets
+    // is known, and when that screen's free area changes or the window goes to another.
+    void Fit_To_Screen();
+    QMargins Frame_Margins() const;
+    void Follow_Screen();
+
+    bool event(QEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
@@ -104,4 +114,10 @@ private:
     QString Start_Dir_;
     QString Read_Name_;                  // the controller of the read asked for
     const Watch_Tally* Tally_ = nullptr; // while watching
+    QStatusBar* Status_Bar_ = nullptr;
+    Fixed_Layout Layout_;
+    // As laid out: the lists, which get shorter, and the column's input group, which rises.
+    std::vector<std::pair<QWidget*, QRect>> Laid_Lists_, Laid_Column_;
+    QMargins Frame_Used_;
+    bool Following_Screen_ = false;
 };
