@@ -505,8 +505,10 @@ class Refusals(Watching):
             ({"Topic": "s/" * 32768}, "Topic is 65536 bytes long"),
             ({"Topic": "s" * 65000, "Client_Id": "c" * 600}, "Topic and Client_Id make the topic"),
         ]
-        # Nothing may wait on a named pipe: each is refused at once, none opened.
-        for key in ("Password_File", "CA_File", "Cert_File", "Key_File"):
+        # Nothing may wait on a named pipe: each is refused at once, none opened. A Unix FIFO
+        # is no file a Windows site can have (core_tests there try Windows' named pipes), and
+        # Wine's handling of one faulted in a thread of its own once, the refusal made.
+        for key in () if UNDER_WINE else ("Password_File", "CA_File", "Cert_File", "Key_File"):
             os.mkfifo(self.path(f"{key}.fifo"))
             keys = {"CA_File": "ca.crt", "Cert_File": "ca.crt", "Key_File": "ca.key",
                     key: f"{key}.fifo"}
