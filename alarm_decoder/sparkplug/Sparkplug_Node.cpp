@@ -157,9 +157,12 @@ void Sparkplug_Node::Read(const Watch_Read& Read) {
         }
         return;
     }
-    // Not born: what a host would have seen is kept for afterwards.
+    // Not born: what a host would have seen change is kept for afterwards. A controller's
+    // first answer is no change: the next births tell it.
+    if (!Before)
+        return;
     std::vector<Sparkplug_Metric> Changed;
-    if (Was_Reachable != Now.Reachable && (Before || Read.Words))
+    if (Was_Reachable != Now.Reachable)
         Changed.push_back(Reachable_Metric(Now.Reachable, Read.Utc_Ms));
     if (Read.Words) {
         auto Words = Changed_Metrics(Before, *Read.Words, Read.Utc_Ms);
