@@ -76,6 +76,19 @@ Sparkplug_Metric Reachable_Metric(bool Reachable, std::int64_t Read_Ms) {
     return Metric(Sparkplug_Metrics::Reachable, Sparkplug_Type::Boolean, Reachable, Read_Ms);
 }
 
+Sparkplug_Metric Event_Metric(const Alarm_Event& Event) {
+    switch (Event.What) {
+    case Alarm_Event::Kind::Raised:
+    case Alarm_Event::Kind::Cleared:
+        return Metric(Flag_Name(Event.Flag), Sparkplug_Type::Boolean,
+                      Event.What == Alarm_Event::Kind::Raised, Event.Utc_Ms);
+    case Alarm_Event::Kind::Unreachable:
+    case Alarm_Event::Kind::Reachable:
+        break;
+    }
+    return Reachable_Metric(Event.What == Alarm_Event::Kind::Reachable, Event.Utc_Ms);
+}
+
 bool Asks_Rebirth(const Sparkplug_Payload& Command) {
     for (const Sparkplug_Metric& Metric : Command.Metrics)
         if (Metric.Name == Sparkplug_Metrics::Rebirth) {

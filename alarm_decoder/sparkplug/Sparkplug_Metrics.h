@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Alarm_Event.h"
 #include "Alarm_Flags.h"
+
 #include "Sparkplug_Payload.h"
 
 #include <cstdint>
@@ -34,5 +36,7 @@ Sparkplug_Payload Device_Birth(const Alarm_Words& Words, std::int64_t Read_Ms, s
 std::vector<Sparkplug_Metric> Changed_Metrics(const std::optional<Alarm_Words>& Before,
                                               const Alarm_Words& After, std::int64_t Read_Ms);
 Sparkplug_Metric Reachable_Metric(bool Reachable, std::int64_t Read_Ms);
+// A change the alarm history kept, as the metric it was.
+Sparkplug_Metric Event_Metric(const Alarm_Event& Event);
 // Whether the payload asks this node to be born again.
 bool Asks_Rebirth(const Sparkplug_Payload& Command);

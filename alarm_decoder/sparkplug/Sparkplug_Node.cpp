@@ -1,6 +1,7 @@
 #include "Sparkplug_Node.h"
 
 #include "Flag_Meanings.h"
+#include "History_Query.h"
 #include "Sparkplug_Metrics.h"
 
 #include <QDateTime>
@@ -10,13 +11,20 @@
 namespace {
 constexpr std::uint64_t Seq_Count = 256;
 
+constexpr std::size_t Page = 1000;
+
 std::int64_t Now_Ms() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QString State_Path(const std::string& History_File) {
+    return History_File.empty() ? QString()
+                                : QString::fromStdString(History_File + ".sparkplug-node");
+}
 } // namespace
 
 Sparkplug_Node::Sparkplug_Node(Parts Given, Tell Say)
     : Parts_(std::move(Given)), Say_(std::move(Say)),
       Prefix_("spBv1.0/" + Parts_.Settings.Group_Id.toStdString() + '/'),
-      Bd_Seq_(Parts_.Bd_Seq_File, Say_) {
+      State_(State_Path(Parts_.History_File), Say_) {
     const std::string Node = Parts_.Settings.Edge_Node_Id.toStdString();
     Node_Birth_Topic_ = Prefix_ + "NBIRTH/" + Node;
     Node_Death_Topic_ = Prefix_ + "NDEATH/" + Node;
@@ -48,7 +56,51 @@ Sparkplug_Node::Sparkplug_Node(Parts Given, Tell Say)
 
 Sparkplug_Node::~Sparkplug_Node() = default;
 
-void Sparkplug_Node::Start() { Link_->Start(); }
+void Sparkplug_Node::Start() {
+    if (const auto Since = State_.Held_Since(); Since && !Parts_.History_File.empty())
+        Read_Back(*Since);
+    Link_->Start();
+}
+
+void Sparkplug_Node::Read_Back(std::int64_t Since_Ms) {
+    std::string Error;
+    std::size_t Read = 0;
+    try {
+        const std::optional<History_Query> Query = History_Query::Open(Parts_.History_File, Error);
+        if (!Query) {
+            Say_("Sparkplug: the changes held when the watch ended before cannot be read back: " +
+                 Error);
+            return;
+        }
+        const History_Period Period{Since_Ms, Now_Ms()};
+        for (std::int64_t After = 0;;) {
+            const std::vector<History_Event> Events = Query->Events(Period, Page, After);
+            if (Events.empty())
+                break;
+            After = Events.back().Id;
+            for (const History_Event& Event : Events) {
+                const auto Found = Device_Index_.find(Event.Controller);
+                if (Found == Device_Index_.end())
+                    continue;
+                ++Read;
+                // The changes of one read together, as they were held.
+                Sparkplug_Metric Metric = Event_Metric(Event);
+                if (!Held_.empty() && Held_.back().Device == Found->second &&
+                    Held_.back().Utc_Ms == Event.Utc_Ms)
+                    Held_.back().Metrics.push_back(std::move(Metric));
+                else
+                    Hold(Found->second, Event.Utc_Ms, {std::move(Metric)});
+            }
+        }
+    } catch (const std::exception& Failure) {
+        Say_(std::string("Sparkplug: the changes held when the watch ended before cannot be "
+                         "read back from the alarm history: ") +
+             Failure.what());
+    }
+    if (Read != 0)
+        Say_("Sparkplug: " + std::to_string(Read) +
+             " changes held when the watch ended before are read back from the alarm history");
+}
 
 void Sparkplug_Node::Finish(std::chrono::milliseconds Bound) {
     Link_->Finish(Bound);
@@ -59,12 +111,12 @@ void Sparkplug_Node::Finish(std::chrono::milliseconds Bound) {
 
 Broker_Message Sparkplug_Node::Will() {
     // The number is used once the connection is made; an attempt that failed tries it again.
-    Connection_Bd_Seq_ = Bd_Seq_.Next();
+    Connection_Bd_Seq_ = State_.Next_Bd_Seq();
     return {Node_Death_Topic_, Encode_Sparkplug(Node_Death(Connection_Bd_Seq_, Now_Ms())), false};
 }
 
 void Sparkplug_Node::Connected() {
-    Bd_Seq_.Used();
+    State_.Bd_Seq_Used();
     Node_Born_ = false;
     Host_Online_ = false;
     for (Device& Each : Devices_)
@@ -151,6 +203,8 @@ void Sparkplug_Node::Read(const Watch_Read& Read) {
             Flag_Meanings Meanings;
             Meanings.Read_Help_File(Parts_.Help_File);
             Device_Birth(Now, Meanings, Now_Ms());
+            if (!Held_.empty())
+                Publish_Held();
         } else if (auto Changed = Changed_Metrics(Before, *Read.Words, Read.Utc_Ms);
                    !Changed.empty()) {
             Data(Now, Read.Utc_Ms, std::move(Changed), false);
@@ -182,6 +236,8 @@ bool Sparkplug_Node::Data(Device& Of, std::int64_t Utc_Ms, std::vector<Sparkplug
 
 void Sparkplug_Node::Hold(std::size_t Device, std::int64_t Utc_Ms,
                           std::vector<Sparkplug_Metric> Metrics) {
+    if (!State_.Held_Since())
+        State_.Set_Held_Since(Utc_Ms);
     Held_.push_back({Device, Utc_Ms, std::move(Metrics)});
     if (Held_.size() <= Most_Held)
         return;
@@ -195,15 +251,23 @@ void Sparkplug_Node::Hold(std::size_t Device, std::int64_t Utc_Ms,
 }
 
 void Sparkplug_Node::Publish_Held() {
-    // In order, before anything new; a controller not born now cannot be given data.
+    // In order, before anything new; a controller not born now is given its own after its
+    // birth.
+    std::deque<Held> Unborn;
     while (!Held_.empty() && Born()) {
         Held& Next = Held_.front();
-        Device& Of = Devices_[Next.Device];
-        if (Of.Born && !Data(Of, Next.Utc_Ms, Next.Metrics, true))
-            return; // kept for the next births
+        if (!Devices_[Next.Device].Born)
+            Unborn.push_back(std::move(Next));
+        else if (!Data(Devices_[Next.Device], Next.Utc_Ms, Next.Metrics, true))
+            break; // kept for the next births
         Held_.pop_front();
     }
-    Dropped_ = 0;
+    Held_.insert(Held_.begin(), std::make_move_iterator(Unborn.begin()),
+                 std::make_move_iterator(Unborn.end()));
+    if (Held_.empty()) {
+        State_.Set_Held_Since(std::nullopt);
+        Dropped_ = 0;
+    }
 }
 
 bool Sparkplug_Node::Publish(const std::string& Topic, Sparkplug_Payload Payload) {

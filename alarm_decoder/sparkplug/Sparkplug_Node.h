@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Alarm_Event.h"
-#include "Birth_Death_Sequence.h"
 #include "Broker_Link.h"
+#include "Node_State_File.h"
+
 #include "Sparkplug_Payload.h"
 #include "Sparkplug_Settings.h"
 
@@ -30,7 +31,7 @@ public:
         Sparkplug_Settings Settings;
         Tls_Context* Tls = nullptr; // where [MQTT] asks for TLS, outliving the node
         Broker_Link::Kept_Elsewhere Kept = Broker_Link::Kept_Elsewhere::Nowhere;
-        QString Bd_Seq_File;              // "": kept for this run only
+        std::string History_File;         // "": none, the node's state kept for this run only
         std::string Help_File;            // the flags' meanings
         std::string Version;              // "Alarm Decoder 3.5"
         std::vector<std::string> Devices; // the controllers' names
@@ -71,6 +72,8 @@ private:
               bool Historical);
     void Hold(std::size_t Device, std::int64_t Utc_Ms, std::vector<Sparkplug_Metric> Metrics);
     void Publish_Held();
+    // What an earlier run held and never published, from the alarm history.
+    void Read_Back(std::int64_t Since_Ms);
     // Sequenced from 0 at NBIRTH; false where the link could not take it.
     bool Publish(const std::string& Topic, Sparkplug_Payload Payload);
     bool Born() const { return Node_Born_ && Link_->Connected(); }
@@ -79,7 +82,7 @@ private:
     Tell Say_;
     std::string Prefix_; // spBv1.0/GROUP/
     std::string Node_Birth_Topic_, Node_Death_Topic_, Command_Topic_, State_Topic_;
-    Birth_Death_Sequence Bd_Seq_;
+    Node_State_File State_;
     std::uint64_t Connection_Bd_Seq_ = 0;
     std::unique_ptr<Broker_Link> Link_;
     std::vector<Device> Devices_;

@@ -230,11 +230,6 @@ Site_Brokers Read_Site_Brokers(const QString& Path) {
     return Read;
 }
 
-// The file beside the alarm history that keeps the edge node's bdSeq; "" without a history.
-QString Bd_Seq_Path(const QString& History_File) {
-    return History_File.isEmpty() ? QString() : History_File + QStringLiteral(".sparkplug-bdseq");
-}
-
 // False after telling what is wrong with the [MQTT] section.
 bool Make_Broker(const Decode_Options& Options, const Controller_Set& Set,
                  const QString& History_File, const QString& Help_File, Broker_Parts& Parts) {
@@ -263,7 +258,7 @@ bool Make_Broker(const Decode_Options& Options, const Controller_Set& Set,
         Sparkplug_Node::Parts Given{*Node,
                                     Parts.Node_Tls.get(),
                                     Kept,
-                                    Bd_Seq_Path(History_File),
+                                    History_File.toStdString(),
                                     Help_File.toStdString(),
                                     "Alarm Decoder " ALARM_DECODER_VERSION,
                                     {}};

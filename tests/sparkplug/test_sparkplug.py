@@ -372,8 +372,8 @@ class Births_And_Data(Edge_Node):
         self.assertFalse(messages[-1][1].HasField("seq"))
 
         # A restart: the next number, kept beside the history in a file of its own.
-        with open(self.path("history.sqlite.sparkplug-bdseq")) as file:
-            self.assertEqual(file.read(), "alarm-decoder sparkplug bdSeq\n0\n")
+        with open(self.path("history.sqlite.sparkplug-node")) as file:
+            self.assertEqual(file.read(), "alarm-decoder sparkplug edge node\n0\n")
         process, lines, errors = self.start_watch(self.controller_file())
         messages = host.until("DBIRTH", "the births after a restart")
         self.assertEqual(bd_seq(messages[0][1]), 1)
@@ -388,8 +388,8 @@ class Births_And_Data(Edge_Node):
         messages = host.until("NDEATH", "NDEATH on a clean stop")
         self.assertEqual(bd_seq(messages[-1][1]), 2)
         self.assertEqual(process.wait(timeout=LIMIT), 0)
-        with open(self.path("history.sqlite.sparkplug-bdseq")) as file:
-            self.assertEqual(file.read(), "alarm-decoder sparkplug bdSeq\n2\n")
+        with open(self.path("history.sqlite.sparkplug-node")) as file:
+            self.assertEqual(file.read(), "alarm-decoder sparkplug edge node\n2\n")
 
     def test_seq_wraps_past_255_with_no_gap(self):
         # 150 controllers: their births and one change of each are past 256 messages.
@@ -409,7 +409,73 @@ class Births_And_Data(Edge_Node):
         self.assertEqual(seqs[255:258], [255, 0, 1])
 
 
+    def test_bd_seq_after_255_and_a_file_not_ours(self):
+        state = self.path("history.sqlite.sparkplug-node")
+        cases = [("alarm-decoder sparkplug edge node\n255\n", True),
+                 ("notes of the site\n", False)]
+        for text, ours in cases:
+            with self.subTest(text=text):
+                with open(state, "w") as file:
+                    file.write(text)
+                host = Host(self, self.broker)
+                # The JSON topics beside the edge node where [MQTT] has its Topic.
+                process, lines, errors = self.start_watch(
+                    self.controller_file(mqtt={"Topic": "alarm-decoder"}))
+                messages = host.until("NBIRTH", "the births")
+                self.assertEqual(bd_seq(messages[-1][1]), 0)
+                host.until("state", "the JSON state topic")
+                process.send_signal(signal.SIGTERM)
+                self.assertEqual(process.wait(timeout=LIMIT), 0)
+                with open(state) as file:
+                    self.assertEqual(file.read(), "alarm-decoder sparkplug edge node\n0\n"
+                                     if ours else text)
+                if not ours:
+                    told = errors.until(lambda line: "not the file" in line, "the file refused")
+                    self.assertEqual(told[-1], f"alarm_decode: Sparkplug: {state} is not the "
+                                     "file this program keeps its Sparkplug state in; it is "
+                                     "left as it is, and that state is kept for this run only")
+                host.close()
+
+
 class Outages(Edge_Node):
+    def test_a_restart_during_an_outage_reads_the_history_back(self):
+        host = Host(self, self.broker)
+        process, lines, errors = self.start_watch(self.controller_file())
+        host.until("DBIRTH", "the first births")
+        self.broker.stop()
+        errors.until(lambda line: "not reachable" in line, "the broker lost")
+        printed = self.change(lines, 1, '"E001"') + self.change(lines, 3, '"E002"')
+        process.kill()
+        process.wait()
+        with open(self.path("history.sqlite.sparkplug-node")) as file:
+            self.assertRegex(file.read(), r"^alarm-decoder sparkplug edge node\n0\n"
+                             r"held-since \d+\n$")
+        process, lines, errors = self.start_watch(self.controller_file())
+        errors.until(lambda line: "2 changes held when the watch ended before are read back"
+                     in line, "the history read back")
+        lines.until(lambda line: '"E002"' in line, "the first read")
+        printed += self.change(lines, 2, '"cleared"')
+        self.broker.start()
+        messages = host.until("NBIRTH", "the births after the outage")
+        while len([m for m in messages if kind_of(m) == "DDATA"]) < 3:
+            messages.append(host.next("the outage's changes"))
+        self.assertEqual([kind_of(message) for message in messages[-5:]],
+                         ["NBIRTH", "DBIRTH", "DDATA", "DDATA", "DDATA"])
+        replayed = []
+        for _, payload, _ in messages[-3:]:
+            self.assertTrue(all(metric.is_historical for metric in payload.metrics))
+            replayed += [(metric.timestamp, metric.name, metric.boolean_value)
+                         for metric in payload.metrics if metric.name.startswith("E")]
+        self.assertEqual(replayed, [(ms_of(event["time"]), event["flag"],
+                                     event["state"] == "raised")
+                                    for event in map(json.loads, printed)])
+        # Published: nothing is held any more, nothing is read back at the next start.
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+        with open(self.path("history.sqlite.sparkplug-node")) as file:
+            self.assertEqual(file.read(), "alarm-decoder sparkplug edge node\n1\n")
+
+
     def test_a_broker_outage_replayed_as_history(self):
         host = Host(self, self.broker)
         process, lines, errors = self.start_watch(self.controller_file())
