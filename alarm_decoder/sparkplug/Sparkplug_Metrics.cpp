@@ -15,9 +15,13 @@ Sparkplug_Metric Metric(const std::string& Name, Sparkplug_Type Type,
     return Made;
 }
 
+// A UInt32 in long_value, as Eclipse Tahu, Ignition and most hosts carry and read it (the
+// specification's table names protobuf's uint32 only as the type).
+Sparkplug_Metric::Value_Type UInt32_Value(std::uint32_t Value) { return std::uint64_t{Value}; }
+
 void Add_Word(std::vector<Sparkplug_Metric>& Into, const std::string& Name, std::uint32_t Word,
               std::int64_t Utc_Ms) {
-    Into.push_back(Metric(Name, Sparkplug_Type::UInt32, Word, Utc_Ms));
+    Into.push_back(Metric(Name, Sparkplug_Type::UInt32, UInt32_Value(Word), Utc_Ms));
 }
 
 bool Flag_Set(std::uint64_t Bits, int Flag) { return (Bits >> (Flag - 1) & 1U) != 0; }
@@ -37,7 +41,7 @@ Sparkplug_Payload Node_Birth(std::uint64_t Bd_Seq, std::int64_t Now_Ms, const st
              Metric(Sparkplug_Metrics::Rebirth, Sparkplug_Type::Boolean, false, Now_Ms),
              Metric(Sparkplug_Metrics::Version, Sparkplug_Type::String, Version, Now_Ms),
              Metric(Sparkplug_Metrics::Controllers, Sparkplug_Type::UInt32,
-                    std::uint32_t(Controllers), Now_Ms)}};
+                    UInt32_Value(std::uint32_t(Controllers)), Now_Ms)}};
 }
 
 Sparkplug_Payload Device_Birth(const Alarm_Words& Words, std::int64_t Read_Ms, std::int64_t Now_Ms,

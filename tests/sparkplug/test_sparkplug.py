@@ -6,6 +6,7 @@ sparkplug_b.proto, and a small primary host of the test (paho-mqtt) that tracks 
 publishes its STATE and sends NCMD Rebirth.
 Ends with "alarm_sparkplug: N passed, M failed", as its ctest entry is named.
 Usage: test_sparkplug.py ALARM_DECODE SPARKPLUG_B_PROTO [unittest options]"""
+import base64
 import datetime
 import json
 import os
@@ -25,6 +26,7 @@ import paho.mqtt.client as mqtt
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "controller"))
 from modbus_peer import Server, words  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
 PB = None  # the generated module
 # Bounds only: nothing waits this long unless something is wrong. Past the longest backoff
@@ -98,6 +100,7 @@ class Host:
 
     def __init__(self, test, broker):
         self.messages = queue.Queue()
+        self.raw = []  # every Sparkplug payload as it came
         self.client = mqtt.Client(client_id=f"host-{time.monotonic_ns()}", clean_session=False)
         self.client.on_message = self._message
         self.subscribed = threading.Event()
@@ -118,6 +121,8 @@ class Host:
         if message.topic.startswith("spBv1.0/"):
             payload = PB.Payload()
             payload.ParseFromString(message.payload)
+            if "/NCMD/" not in message.topic:  # not its own
+                self.raw.append(message.payload)
         self.messages.put((message.topic, payload, message.retain))
 
     def close(self):
@@ -152,6 +157,46 @@ class Host:
         metric.datatype = TYPES["Boolean"]
         metric.boolean_value = True
         self.client.publish(f"{PREFIX}/NCMD/{NODE}", command.SerializeToString())
+
+
+TYPE_NAMES = {number: name for name, number in TYPES.items()}
+
+
+def as_tahu_reads_it(payload):
+    """A payload as Python's protobuf decoded it, in the form Tahu's decoder gives."""
+    def metric(m):
+        read = {"name": m.name, "type": TYPE_NAMES[m.datatype], "value": value_of(m),
+                "timestamp": m.timestamp, "historical": m.is_historical,
+                "properties": {key: {"type": TYPE_NAMES[value.type], "value": value_of(value)}
+                               for key, value in zip(m.properties.keys, m.properties.values)}}
+        return read
+    return {"timestamp": payload.timestamp, "seq": payload.seq if payload.HasField("seq")
+            else None, "metrics": [metric(m) for m in payload.metrics]}
+
+
+def tahu_decoded(raw):
+    """Eclipse Tahu's sparkplug-payload (npm, under Debian's Node.js) on the same bytes."""
+    modules = subprocess.run([os.path.join(HERE, "sparkplug_payload_npm.sh")], check=True,
+                             capture_output=True, text=True, timeout=300).stdout.split()[-1]
+    result = subprocess.run(
+        ["node", os.path.join(HERE, "decode_payload.js")], check=True, capture_output=True,
+        text=True, timeout=LIMIT, env={**os.environ, "NODE_PATH": f"{modules}/node_modules"},
+        input="".join(base64.b64encode(payload).decode() + "\n" for payload in raw))
+
+    def number(text):
+        return None if text is None else int(text)
+
+    def metric(m):
+        value = m["value"]
+        if m["type"] in ("Int64", "UInt32") and value is not None:
+            value = int(value)
+        return {"name": m["name"], "type": m["type"], "value": value,
+                "timestamp": number(m.get("timestamp")), "historical": m.get("isHistorical",
+                                                                             False),
+                "properties": m.get("properties", {})}
+    return [{"timestamp": number(p.get("timestamp")), "seq": number(p.get("seq")),
+             "metrics": [metric(m) for m in p.get("metrics", [])]}
+            for p in map(json.loads, result.stdout.splitlines())]
 
 
 def metrics_of(payload):
@@ -353,7 +398,7 @@ class Births_And_Data(Edge_Node):
         messages = host.until("DBIRTH", "the controller back")
         sequence.follow(messages)
         back = metrics_of(messages[-1][1])
-        self.assertEqual((back["Alarm"].int_value, back["E002"].boolean_value,
+        self.assertEqual((back["Alarm"].long_value, back["E002"].boolean_value,
                           back["E001"].boolean_value), (6, True, False))
 
         # Rebirth: the node and every device born again on the same connection (same bdSeq).
@@ -390,6 +435,14 @@ class Births_And_Data(Edge_Node):
         self.assertEqual(process.wait(timeout=LIMIT), 0)
         with open(self.path("history.sqlite.sparkplug-node")) as file:
             self.assertEqual(file.read(), "alarm-decoder sparkplug edge node\n2\n")
+        # Every payload of all this read alike by Eclipse Tahu's own decoder.
+        python = []
+        for raw in host.raw:
+            payload = PB.Payload()
+            payload.ParseFromString(raw)
+            python.append(as_tahu_reads_it(payload))
+        self.assertGreater(len(python), 10)
+        self.assertEqual(tahu_decoded(host.raw), python)
 
     def test_seq_wraps_past_255_with_no_gap(self):
         # 150 controllers: their births and one change of each are past 256 messages.
@@ -491,7 +544,7 @@ class Outages(Edge_Node):
             messages.append(host.next("the outage's changes"))
         kinds = [kind_of(message) for message in messages[-6:]]
         self.assertEqual(kinds, ["NBIRTH", "DBIRTH"] + ["DDATA"] * 4)
-        self.assertEqual(metrics_of(messages[-5][1])["Alarm"].int_value, 0)
+        self.assertEqual(metrics_of(messages[-5][1])["Alarm"].long_value, 0)
         Sequence(self).follow(messages[-6:])
         replayed = []
         for _, payload, _ in messages[-4:]:
