@@ -304,7 +304,7 @@ void Broker_Link::Up() {
     Outage_Told_ = false;
     Tell_Dropped();
     for (const std::string& Topic : Role_.Subscriptions)
-        if (const int Result = mosquitto_subscribe(Mosq_, nullptr, Topic.c_str(), 0);
+        if (const int Result = mosquitto_subscribe(Mosq_, nullptr, Topic.c_str(), 1);
             Result != MOSQ_ERR_SUCCESS) {
             Send_Error_ = Result; // Settle ends the connection
             Send_Errno_ = errno;

@@ -41,7 +41,7 @@ struct Broker_Role {
     std::optional<Broker_Message> Online;
     // The will of a new connection, asked for at each (QoS 1); a clean stop publishes it last.
     std::function<Broker_Message()> Last_Word;
-    // Subscribed to (QoS 0) on each connection before Up is told.
+    // Subscribed to (QoS 1) on each connection before Up is told.
     std::vector<std::string> Subscriptions;
     std::function<void()> Up;
     std::function<void(const std::string& Topic, const std::string& Payload)> Heard;

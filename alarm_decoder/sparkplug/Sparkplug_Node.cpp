@@ -139,10 +139,18 @@ void Sparkplug_Node::Heard(const std::string& Topic, const std::string& Payload)
         return;
     const QJsonDocument State = QJsonDocument::fromJson(QByteArray::fromStdString(Payload));
     const QJsonValue Online = State.object().value(QStringLiteral("online"));
+    const QJsonValue Stamp = State.object().value(QStringLiteral("timestamp"));
     if (!Online.isBool()) {
         Say_("Sparkplug: the primary host's STATE is not {\"online\": true or false, ...}; "
              "ignored");
         return;
+    }
+    // A STATE older than the one heard before is a stale retained one.
+    if (Stamp.isDouble()) {
+        const auto Stamp_Ms = static_cast<std::int64_t>(Stamp.toDouble());
+        if (Host_State_Ms_ && Stamp_Ms < *Host_State_Ms_)
+            return;
+        Host_State_Ms_ = Stamp_Ms;
     }
     const bool Was_Online = Host_Online_;
     Host_Online_ = Online.toBool();

@@ -90,6 +90,7 @@ private:
     std::uint64_t Seq_ = 0;
     bool Node_Born_ = false;
     bool Host_Online_ = false;
+    std::optional<std::int64_t> Host_State_Ms_; // of the latest STATE
     std::deque<Held> Held_;
     std::uint64_t Dropped_ = 0;
 };

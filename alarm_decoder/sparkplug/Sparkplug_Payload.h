@@ -18,7 +18,7 @@ enum class Sparkplug_Type : std::uint32_t {
 };
 
 struct Sparkplug_Metric {
-        // Where Sparkplug B keeps each: int_value for 32 bits and less, long_value for 64 bits;
+    // Where Sparkplug B keeps each: int_value for 32 bits and less, long_value for 64 bits;
     // the type is the metric's own (a UInt32 goes in long_value, Sparkplug_Metrics.cpp).
     using Value_Type =
         std::variant<std::monostate, bool, std::uint32_t, std::uint64_t, std::string>;
