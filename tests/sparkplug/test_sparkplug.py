@@ -101,6 +101,7 @@ class Host:
     def __init__(self, test, broker):
         self.messages = queue.Queue()
         self.raw = []  # every Sparkplug payload as it came
+        self.delivered = []  # (kind, QoS, retained) of each, the subscription being QoS 1
         self.client = mqtt.Client(client_id=f"host-{time.monotonic_ns()}", clean_session=False)
         self.client.on_message = self._message
         self.subscribed = threading.Event()
@@ -123,6 +124,8 @@ class Host:
             payload.ParseFromString(message.payload)
             if "/NCMD/" not in message.topic:  # not its own
                 self.raw.append(message.payload)
+                self.delivered.append((message.topic.split("/")[2], message.qos,
+                                       message.retain))
         self.messages.put((message.topic, payload, message.retain))
 
     def close(self):
@@ -415,6 +418,8 @@ class Births_And_Data(Edge_Node):
         self.assertEqual(messages[-1][0], f"{PREFIX}/NDEATH/{NODE}")
         self.assertEqual(bd_seq(messages[-1][1]), 0)
         self.assertFalse(messages[-1][1].HasField("seq"))
+        self.assertEqual([(m.name, m.datatype) for m in messages[-1][1].metrics],
+                         [("bdSeq", TYPES["Int64"])])
 
         # A restart: the next number, kept beside the history in a file of its own.
         with open(self.path("history.sqlite.sparkplug-node")) as file:
@@ -435,6 +440,10 @@ class Births_And_Data(Edge_Node):
         self.assertEqual(process.wait(timeout=LIMIT), 0)
         with open(self.path("history.sqlite.sparkplug-node")) as file:
             self.assertEqual(file.read(), "alarm-decoder sparkplug edge node\n2\n")
+        # The will QoS 1, everything else QoS 0, nothing retained.
+        self.assertEqual({(kind, qos, retained) for kind, qos, retained in host.delivered},
+                         {("NBIRTH", 0, False), ("DBIRTH", 0, False), ("DDATA", 0, False),
+                          ("DDEATH", 0, False), ("NDEATH", 1, False)})
         # Every payload of all this read alike by Eclipse Tahu's own decoder.
         python = []
         for raw in host.raw:
