@@ -24,7 +24,7 @@ QString State_Path(const std::string& History_File) {
 Sparkplug_Node::Sparkplug_Node(Parts Given, Tell Say)
     : Parts_(std::move(Given)), Say_(std::move(Say)),
       Prefix_("spBv1.0/" + Parts_.Settings.Group_Id.toStdString() + '/'),
-      State_(State_Path(Parts_.History_File), Say_) {
+      State_(State_Path(Parts_.History_File), Say_), Meanings_(std::make_unique<Flag_Meanings>()) {
     const std::string Node = Parts_.Settings.Edge_Node_Id.toStdString();
     Node_Birth_Topic_ = Prefix_ + "NBIRTH/" + Node;
     Node_Death_Topic_ = Prefix_ + "NDEATH/" + Node;
@@ -106,7 +106,10 @@ void Sparkplug_Node::Finish(std::chrono::milliseconds Bound) {
     Link_->Finish(Bound);
     if (!Held_.empty())
         Say_("Sparkplug: " + std::to_string(Held_.size()) +
-             " changes were not published before the watch ended");
+             " changes were not published before the watch ended" +
+             (Parts_.History_File.empty()
+                  ? std::string()
+                  : "; the next watch reads them back from the alarm history"));
 }
 
 Broker_Message Sparkplug_Node::Will() {
@@ -173,21 +176,19 @@ void Sparkplug_Node::Births() {
                  Node_Birth(Connection_Bd_Seq_, Now, Parts_.Version, Devices_.size())))
         return;
     // Read anew at each birth: a site that edited its help file sees it after a rebirth.
-    Flag_Meanings Meanings;
-    Meanings.Read_Help_File(Parts_.Help_File);
+    Meanings_->Read_Help_File(Parts_.Help_File);
     for (Device& Each : Devices_) {
         Each.Born = false;
         if (Each.Reachable && Each.Words)
-            Device_Birth(Each, Meanings, Now);
+            Device_Birth(Each, Now);
         if (!Born())
             return;
     }
     Publish_Held();
 }
 
-void Sparkplug_Node::Device_Birth(Device& Into, const Flag_Meanings& Meanings,
-                                  std::int64_t Now_Ms) {
-    if (Publish(Into.Birth_Topic, ::Device_Birth(*Into.Words, Into.Words_Ms, Now_Ms, Meanings)))
+void Sparkplug_Node::Device_Birth(Device& Into, std::int64_t Now_Ms) {
+    if (Publish(Into.Birth_Topic, ::Device_Birth(*Into.Words, Into.Words_Ms, Now_Ms, *Meanings_)))
         Into.Born = true;
 }
 
@@ -208,9 +209,7 @@ void Sparkplug_Node::Read(const Watch_Read& Read) {
             if (Now.Born && Publish(Now.Death_Topic, {std::uint64_t(Read.Utc_Ms), 0, {}}))
                 Now.Born = false;
         } else if (!Now.Born) {
-            Flag_Meanings Meanings;
-            Meanings.Read_Help_File(Parts_.Help_File);
-            Device_Birth(Now, Meanings, Now_Ms());
+            Device_Birth(Now, Now_Ms()); // the meanings of this connection's births
             if (!Held_.empty())
                 Publish_Held();
         } else if (auto Changed = Changed_Metrics(Before, *Read.Words, Read.Utc_Ms);

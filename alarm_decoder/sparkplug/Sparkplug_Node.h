@@ -67,7 +67,7 @@ private:
     void Connected();
     void Heard(const std::string& Topic, const std::string& Payload);
     void Births();
-    void Device_Birth(Device& Into, const Flag_Meanings& Meanings, std::int64_t Now_Ms);
+    void Device_Birth(Device& Into, std::int64_t Now_Ms);
     bool Data(Device& Of, std::int64_t Utc_Ms, std::vector<Sparkplug_Metric> Metrics,
               bool Historical);
     void Hold(std::size_t Device, std::int64_t Utc_Ms, std::vector<Sparkplug_Metric> Metrics);
@@ -83,6 +83,7 @@ private:
     std::string Prefix_; // spBv1.0/GROUP/
     std::string Node_Birth_Topic_, Node_Death_Topic_, Command_Topic_, State_Topic_;
     Node_State_File State_;
+    std::unique_ptr<Flag_Meanings> Meanings_; // as the help file gave them at the last births
     std::uint64_t Connection_Bd_Seq_ = 0;
     std::unique_ptr<Broker_Link> Link_;
     std::vector<Device> Devices_;

@@ -4,13 +4,17 @@ port of its own, pymodbus (tests/controller/modbus_server.py) as the controllers
 decoded by Python's protobuf with classes protoc makes here from the program's own
 sparkplug_b.proto, and a small primary host of the test (paho-mqtt) that tracks bdSeq and seq,
 publishes its STATE and sends NCMD Rebirth.
+Given alarm_decode.exe, runs it under Wine (WINEPREFIX set up by script/windows-test): Windows
+has no SIGTERM, so a clean stop there is Ctrl+C (SIGINT under Wine).
 Ends with "alarm_sparkplug: N passed, M failed", as its ctest entry is named.
 Usage: test_sparkplug.py ALARM_DECODE SPARKPLUG_B_PROTO [unittest options]"""
 import base64
+import contextlib
 import datetime
 import json
 import os
 import queue
+import re
 import shutil
 import signal
 import socket
@@ -29,9 +33,15 @@ from modbus_peer import Server, words  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
 PB = None  # the generated module
+# The command that runs it, and whether that is Wine (known before the tests are).
+COMMAND = []
+UNDER_WINE = __name__ == "__main__" and sys.argv[1:2] != [] and sys.argv[1].endswith(".exe")
+WINE_RUN = os.path.join(HERE, "..", "windows", "wine_run.sh")
+# How a clean stop is asked for: Ctrl+C on Windows.
+STOP = signal.SIGINT if UNDER_WINE else signal.SIGTERM
 # Bounds only: nothing waits this long unless something is wrong. Past the longest backoff
 # between two attempts to reach the broker (8 s).
-LIMIT = 30
+LIMIT = 60 if UNDER_WINE else 30
 GROUP, NODE, HOST_ID = "plant", "edge-1", "scada"
 PREFIX = f"spBv1.0/{GROUP}"
 TYPES = {"Int64": 4, "UInt32": 7, "Boolean": 11, "String": 12}
@@ -43,6 +53,22 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def kill(process):
+    """Under Wine, the program and wine_run.sh's timeout around it (one process group):
+    timeout passes SIGKILL on to nothing."""
+    if UNDER_WINE:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
+    else:
+        process.kill()
+
+
+def shown(path):
+    """A path as the program names a file it was given: Qt's absolute form, which under Wine
+    carries the drive Wine maps / to."""
+    return ("Z:" if UNDER_WINE else "") + path
 
 
 def flag_name(flag):
@@ -278,13 +304,14 @@ class Edge_Node(unittest.TestCase):
 
     def start_watch(self, settings):
         process = subprocess.Popen(
-            [PROGRAM, "--controller", settings, "--watch", "--json", "--history",
+            [*COMMAND, "--controller", settings, "--watch", "--json", "--history",
              self.path("history.sqlite")],
-            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            start_new_session=UNDER_WINE)
 
         def end():
             if process.poll() is None:
-                process.kill()
+                kill(process)
             process.wait()
             process.stdout.close()
             process.stderr.close()
@@ -413,7 +440,7 @@ class Births_And_Data(Edge_Node):
         self.assertEqual(bd_seq(births[0][1]), 0)
 
         # Killed: the broker publishes the will, NDEATH with the bdSeq of the NBIRTH.
-        process.kill()
+        kill(process)
         messages = host.until("NDEATH", "the will")
         self.assertEqual(messages[-1][0], f"{PREFIX}/NDEATH/{NODE}")
         self.assertEqual(bd_seq(messages[-1][1]), 0)
@@ -434,7 +461,7 @@ class Births_And_Data(Edge_Node):
         messages = host.until("NBIRTH", "the births after the broker's restart")
         self.assertEqual(bd_seq(messages[-1][1]), 2)
         # A clean stop: NDEATH of the same number before the connection ends.
-        process.send_signal(signal.SIGTERM)
+        process.send_signal(STOP)
         messages = host.until("NDEATH", "NDEATH on a clean stop")
         self.assertEqual(bd_seq(messages[-1][1]), 2)
         self.assertEqual(process.wait(timeout=LIMIT), 0)
@@ -486,16 +513,18 @@ class Births_And_Data(Edge_Node):
                 messages = host.until("NBIRTH", "the births")
                 self.assertEqual(bd_seq(messages[-1][1]), 0)
                 host.until("state", "the JSON state topic")
-                process.send_signal(signal.SIGTERM)
+                process.send_signal(STOP)
                 self.assertEqual(process.wait(timeout=LIMIT), 0)
                 with open(state) as file:
                     self.assertEqual(file.read(), "alarm-decoder sparkplug edge node\n0\n"
                                      if ours else text)
                 if not ours:
                     told = errors.until(lambda line: "not the file" in line, "the file refused")
-                    self.assertEqual(told[-1], f"alarm_decode: Sparkplug: {state} is not the "
-                                     "file this program keeps its Sparkplug state in; it is "
-                                     "left as it is, and that state is kept for this run only")
+                    # Under Wine the history's path may be given its drive.
+                    self.assertRegex(told[-1], f"^alarm_decode: Sparkplug: (Z:)?{re.escape(state)}"
+                                     " is not the file this program keeps its Sparkplug state "
+                                     "in; it is left as it is, and that state is kept for this "
+                                     "run only$")
                 host.close()
 
 
@@ -507,7 +536,7 @@ class Outages(Edge_Node):
         self.broker.stop()
         errors.until(lambda line: "not reachable" in line, "the broker lost")
         printed = self.change(lines, 1, '"E001"') + self.change(lines, 3, '"E002"')
-        process.kill()
+        kill(process)
         process.wait()
         with open(self.path("history.sqlite.sparkplug-node")) as file:
             self.assertRegex(file.read(), r"^alarm-decoder sparkplug edge node\n0\n"
@@ -532,7 +561,7 @@ class Outages(Edge_Node):
                                      event["state"] == "raised")
                                     for event in map(json.loads, printed)])
         # Published: nothing is held any more, nothing is read back at the next start.
-        process.send_signal(signal.SIGTERM)
+        process.send_signal(STOP)
         self.assertEqual(process.wait(timeout=LIMIT), 0)
         with open(self.path("history.sqlite.sparkplug-node")) as file:
             self.assertEqual(file.read(), "alarm-decoder sparkplug edge node\n1\n")
@@ -614,11 +643,11 @@ class Section_Faults(Edge_Node):
         for sparkplug, message in cases:
             with self.subTest(sparkplug=sparkplug):
                 settings = self.controller_file(sparkplug=sparkplug)
-                result = subprocess.run([PROGRAM, "--controller", settings, "--watch"],
+                result = subprocess.run([*COMMAND, "--controller", settings, "--watch"],
                                         capture_output=True, text=True, timeout=LIMIT)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertEqual(result.stderr,
-                                 f"alarm_decode: {settings}: [Sparkplug] {message}"
+                                 f"alarm_decode: {shown(settings)}: [Sparkplug] {message}"
                                  + result.stderr.split(message, 1)[-1])
                 self.assertIn(message, result.stderr)
         # No [MQTT]: the edge node has no broker.
@@ -627,18 +656,19 @@ class Section_Faults(Edge_Node):
             text = file.read()
         with open(settings, "w") as file:
             file.write(text.split("[MQTT]")[0] + "[Sparkplug]\nGroup_Id=plant\n")
-        result = subprocess.run([PROGRAM, "--controller", settings, "--watch"],
+        result = subprocess.run([*COMMAND, "--controller", settings, "--watch"],
                                 capture_output=True, text=True, timeout=LIMIT)
         self.assertEqual(result.returncode, 1)
         self.assertIn("[Sparkplug] Group_Id needs an [MQTT] section", result.stderr)
 
 
 def main():
-    global PROGRAM, PB
+    global PROGRAM, PB, COMMAND
     if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
     PROGRAM, proto = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    COMMAND = [WINE_RUN, PROGRAM] if UNDER_WINE else [PROGRAM]
     generated = tempfile.mkdtemp(prefix="alarm_sparkplug_pb_")
     try:
         subprocess.run(["protoc", f"-I{os.path.dirname(proto)}", f"--python_out={generated}",
