@@ -65,12 +65,6 @@ def kill(process):
         process.kill()
 
 
-def shown(path):
-    """A path as the program names a file it was given: Qt's absolute form, which under Wine
-    carries the drive Wine maps / to."""
-    return ("Z:" if UNDER_WINE else "") + path
-
-
 def flag_name(flag):
     return f"E{flag:03d}"
 
@@ -647,7 +641,7 @@ class Section_Faults(Edge_Node):
                                         capture_output=True, text=True, timeout=LIMIT)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertEqual(result.stderr,
-                                 f"alarm_decode: {shown(settings)}: [Sparkplug] {message}"
+                                 f"alarm_decode: {settings}: [Sparkplug] {message}"
                                  + result.stderr.split(message, 1)[-1])
                 self.assertIn(message, result.stderr)
         # No [MQTT]: the edge node has no broker.
