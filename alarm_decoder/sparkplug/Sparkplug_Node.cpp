@@ -273,6 +273,12 @@ void Sparkplug_Node::Publish_Held() {
                  std::make_move_iterator(Unborn.end()));
     if (Held_.empty()) {
         State_.Set_Held_Since(std::nullopt);
+        if (Dropped_ != 0)
+            Say_("Sparkplug: " + std::to_string(Dropped_) +
+                 " of the oldest changes held were dropped" +
+                 (Parts_.Kept == Broker_Link::Kept_Elsewhere::In_History
+                      ? "; the alarm history keeps them"
+                      : "; there is no alarm history, so no host gets them"));
         Dropped_ = 0;
     }
 }
