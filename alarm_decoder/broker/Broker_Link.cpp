@@ -33,12 +33,29 @@ const char* const Online = "online";
 const char* const Offline = "offline";
 } // namespace
 
+namespace {
+Broker_Role Status_Role(const Broker_Settings& Settings) {
+    const std::string Topic =
+        (Settings.Topic + QStringLiteral("/watcher/") + Settings.Client_Id).toStdString();
+    Broker_Role Role;
+    Role.Who = "MQTT broker";
+    Role.Serves = "events are published under " + Settings.Topic.toStdString() + "/";
+    Role.Online = Broker_Message{Topic, Online, true};
+    Role.Last_Word = [Topic] { return Broker_Message{Topic, Offline, true}; };
+    return Role;
+}
+} // namespace
+
 Broker_Link::Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Kept_Elsewhere Kept, Tell Say,
                          Tell Inform)
-    : Settings_(std::move(Settings)), Tls_(Tls), Kept_(Kept), Say_(std::move(Say)),
-      Inform_(std::move(Inform)),
-      Status_Topic_(
-          (Settings_.Topic + QStringLiteral("/watcher/") + Settings_.Client_Id).toStdString()) {
+    : Broker_Link(Settings, Status_Role(Settings), Tls, Kept, std::move(Say), std::move(Inform)) {
+    Status_Topic_ = Role_.Online->Topic;
+}
+
+Broker_Link::Broker_Link(Broker_Settings Settings, Broker_Role Role, Tls_Context* Tls,
+                         Kept_Elsewhere Kept, Tell Say, Tell Inform)
+    : Settings_(std::move(Settings)), Role_(std::move(Role)), Tls_(Tls), Kept_(Kept),
+      Say_(std::move(Say)), Inform_(std::move(Inform)) {
     mosquitto_lib_init();
     Misc_.setInterval(Misc_Ms);
     connect(&Misc_, &QTimer::timeout, this, [this] {
@@ -85,9 +102,9 @@ template <class Body> void Broker_Link::Guarded(Body&& Run) noexcept {
     try {
         Run();
     } catch (const std::exception& Error) {
-        Say_(std::string("MQTT broker: ") + Error.what());
+        Say_(Role_.Who + ": " + Error.what());
     } catch (...) {
-        Say_("MQTT broker: an unexpected error of unknown kind occurred");
+        Say_(Role_.Who + ": an unexpected error of unknown kind occurred");
     }
 }
 
@@ -146,10 +163,12 @@ void Broker_Link::Connect_Next() {
     }
     mosquitto_int_option(Mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_int_option(Mosq_, MOSQ_OPT_SEND_MAXIMUM, 0); // the window is kept here
-    const int Will = mosquitto_will_set(Mosq_, Status_Topic_.c_str(), int(std::strlen(Offline)),
-                                        Offline, 1, true);
+    Last_Word_ = Role_.Last_Word();
+    const int Will =
+        mosquitto_will_set(Mosq_, Last_Word_.Topic.c_str(), int(Last_Word_.Payload.size()),
+                           Last_Word_.Payload.data(), 1, Last_Word_.Retain);
     if (Will != MOSQ_ERR_SUCCESS) {
-        Ended({std::string("the watch's status topic is refused: ") + mosquitto_strerror(Will)});
+        Ended({std::string("the watch's will is refused: ") + mosquitto_strerror(Will)});
         return;
     }
     if (!Settings_.Username.isEmpty()) {
@@ -166,6 +185,7 @@ void Broker_Link::Connect_Next() {
     mosquitto_publish_callback_set(Mosq_, &Broker_Link::On_Publish);
     mosquitto_disconnect_callback_set(Mosq_, &Broker_Link::On_Disconnect);
     mosquitto_log_callback_set(Mosq_, &Broker_Link::On_Log);
+    mosquitto_message_callback_set(Mosq_, &Broker_Link::On_Message);
     Last_Error_.clear();
     Refusal_.clear();
     if (Tls_ != nullptr)
@@ -226,6 +246,11 @@ void Broker_Link::Settle(int Result, int Error_Number) {
     Acks.swap(Acks_);
     for (const int Mid : Acks)
         Acked(Mid);
+    std::vector<std::pair<std::string, std::string>> Heard;
+    Heard.swap(Heard_);
+    for (const auto& [Topic, Payload] : Heard)
+        if (Up_ && Role_.Heard)
+            Role_.Heard(Topic, Payload);
     if (Mosq_ == nullptr)
         return;
     const bool Failed = Result != MOSQ_ERR_SUCCESS && Result != MOSQ_ERR_CONN_PENDING;
@@ -273,24 +298,33 @@ void Broker_Link::Up() {
     Backoff_S_ = 1;
     if (Outage_Told_) {
         const std::size_t Held = Outbox_.Held();
-        Say_("MQTT broker at " + Settings_.Place().toStdString() + " connected again; " +
+        Say_(Role_.Who + " at " + Settings_.Place().toStdString() + " connected again; " +
              (Held == 1 ? std::string("1 held event is")
                         : std::to_string(Held) + " held events are") +
              " published now");
     } else if (!Ever_Up_ && Inform_) {
-        Inform_("MQTT broker at " + Settings_.Place().toStdString() + " connected; events are " +
-                "published under " + Settings_.Topic.toStdString() + "/");
+        Inform_(Role_.Who + " at " + Settings_.Place().toStdString() + " connected" +
+                (Role_.Serves.empty() ? std::string() : "; " + Role_.Serves));
     }
     Ever_Up_ = true;
     Outage_Told_ = false;
     Tell_Dropped();
+    for (const std::string& Topic : Role_.Subscriptions)
+        if (const int Result = mosquitto_subscribe(Mosq_, nullptr, Topic.c_str(), 1);
+            Result != MOSQ_ERR_SUCCESS) {
+            Send_Error_ = Result; // Settle ends the connection
+            Send_Errno_ = errno;
+            return;
+        }
+    if (Role_.Up)
+        Role_.Up();
 }
 
 void Broker_Link::Tell_Dropped() {
     const std::uint64_t Dropped = Outbox_.Take_Dropped();
     if (Dropped == 0)
         return;
-    Say_("MQTT broker: " + std::to_string(Dropped) + " of the oldest events held for it in " +
+    Say_(Role_.Who + ": " + std::to_string(Dropped) + " of the oldest events held for it in " +
          "memory were dropped, more than " + std::to_string(Most_Held) + " being held; " +
          (Kept_ == Kept_Elsewhere::In_History
               ? "the alarm history keeps them"
@@ -301,8 +335,8 @@ void Broker_Link::Pump() {
     if (!Up_ || Mosq_ == nullptr)
         return;
     int Mid = 0;
-    if (!Online_Sent_) {
-        if (!Send(Status_Topic_, Online, true, Mid))
+    if (!Online_Sent_ && Role_.Online) {
+        if (!Send(Role_.Online->Topic, Role_.Online->Payload, Role_.Online->Retain, Mid))
             return;
         Online_Mid_ = Mid;
         Online_Sent_ = true;
@@ -313,16 +347,16 @@ void Broker_Link::Pump() {
         Outbox_.Sent(Mid);
     }
     if (Finishing_ && Offline_Mid_ == 0 && (Outbox_.Delivered() || Offline_Now_)) {
-        if (!Send(Status_Topic_, Offline, true, Mid))
+        if (!Send(Last_Word_.Topic, Last_Word_.Payload, Last_Word_.Retain, Mid))
             return;
         Offline_Mid_ = Mid;
     }
 }
 
-bool Broker_Link::Send(const std::string& Topic, const std::string& Payload, bool Retain,
-                       int& Mid) {
+bool Broker_Link::Send(const std::string& Topic, const std::string& Payload, bool Retain, int& Mid,
+                       int Qos) {
     const int Result = mosquitto_publish(Mosq_, &Mid, Topic.c_str(), int(Payload.size()),
-                                         Payload.data(), 1, Retain);
+                                         Payload.data(), Qos, Retain);
     if (Result == MOSQ_ERR_SUCCESS)
         return true;
     // Seen by Settle, which ends the connection: what was not acknowledged is sent again.
@@ -365,7 +399,7 @@ void Broker_Link::Attempt_Failed(const std::string& Reason, bool Refused) {
     if (Finishing_)
         return;
     if (!Outage_Told_)
-        Say_("MQTT broker at " + Settings_.Place().toStdString() + " not reachable (" + Reason +
+        Say_(Role_.Who + " at " + Settings_.Place().toStdString() + " not reachable (" + Reason +
              "); the watch goes on, its events are held and published once it is back");
     Outage_Told_ = true;
     Retry_.start(Backoff_S_ * 1000);
@@ -392,6 +426,7 @@ void Broker_Link::Tear_Down() {
     Send_Error_ = MOSQ_ERR_SUCCESS;
     Offline_Mid_ = 0;
     Acks_.clear();
+    Heard_.clear();
     Connack_.reset();
     Online_Mid_ = 0;
     Outbox_.Connection_Ended();
@@ -407,6 +442,29 @@ void Broker_Link::Publish_State(const std::string& Topic, std::string Payload) {
     Outbox_.Set_State(Topic, std::move(Payload));
     if (Up_)
         Settle(MOSQ_ERR_SUCCESS, 0);
+}
+
+bool Broker_Link::Publish_Now(const std::string& Topic, const std::string& Payload) {
+    if (!Up_ || Mosq_ == nullptr || Send_Error_ != MOSQ_ERR_SUCCESS)
+        return false;
+    int Mid = 0;
+    if (!Send(Topic, Payload, false, Mid, 0))
+        return false; // the next settling ends the connection
+    if (Writing_ != nullptr)
+        Writing_->setEnabled(mosquitto_want_write(Mosq_));
+    return true;
+}
+
+void Broker_Link::Reconnect() {
+    if (!Up_ || Mosq_ == nullptr)
+        return;
+    int Mid = 0;
+    // Written at once where the socket takes it, as the disconnection after it.
+    if (Send(Last_Word_.Topic, Last_Word_.Payload, Last_Word_.Retain, Mid))
+        mosquitto_disconnect(Mosq_);
+    Tear_Down();
+    Backoff_S_ = 1;
+    Retry_.start(0);
 }
 
 void Broker_Link::Finish(std::chrono::milliseconds Bound) {
@@ -436,7 +494,7 @@ void Broker_Link::Finish(std::chrono::milliseconds Bound) {
     Tear_Down();
     Tell_Dropped();
     if (Outbox_.Held() != 0)
-        Say_("MQTT broker at " + Settings_.Place().toStdString() + ": " +
+        Say_(Role_.Who + " at " + Settings_.Place().toStdString() + ": " +
              std::to_string(Outbox_.Held()) + " events were not published before the watch ended");
 }
 
@@ -454,6 +512,16 @@ void Broker_Link::On_Publish(mosquitto*, void* Self, int Mid) {
 
 void Broker_Link::On_Disconnect(mosquitto*, void* Self, int) {
     static_cast<Broker_Link*>(Self)->Disconnect_Errno_ = errno;
+}
+
+void Broker_Link::On_Message(mosquitto*, void* Self, const struct mosquitto_message* Message) {
+    try {
+        static_cast<Broker_Link*>(Self)->Heard_.emplace_back(
+            Message->topic, std::string(static_cast<const char*>(Message->payload),
+                                        std::size_t(Message->payloadlen)));
+    } catch (...) {
+        // Out of memory: the message is not heard.
+    }
 }
 
 void Broker_Link::On_Log(mosquitto*, void* Self, int Level, const char* Text) {

@@ -28,6 +28,27 @@ struct mosquitto;
 // Every message is QoS 1 and held in the outbox until the broker acknowledges it, rather than
 // in a broker session (clean session off), so that a broker restarted without persistence, or
 // libmosquitto's own unbounded queue, loses or reorders nothing.
+// What a link publishes and hears for its owner beside the messages it is given.
+struct Broker_Message {
+    std::string Topic;
+    std::string Payload;
+    bool Retain = false;
+};
+struct Broker_Role {
+    // How its lines name it ("MQTT broker"), and what it does once connected, told at the
+    // first connection.
+    std::string Who;
+    std::string Serves;
+    // Published first on each connection, QoS 1: none where there is nothing to say.
+    std::optional<Broker_Message> Online;
+    // The will of a new connection, asked for at each (QoS 1); a clean stop publishes it last.
+    std::function<Broker_Message()> Last_Word;
+    // Subscribed to (QoS 1) on each connection before Up is told.
+    std::vector<std::string> Subscriptions;
+    std::function<void()> Up;
+    std::function<void(const std::string& Topic, const std::string& Payload)> Heard;
+};
+
 class Broker_Link : public QObject {
     Q_OBJECT
 
@@ -41,13 +62,21 @@ public:
     // Tls: where the settings ask for TLS, outliving the link. Say: one line for a person,
     // for an outage, its end and what was lost. Inform: the first connection, which a person
     // starting the watch wants to see and a script does not need; none where it is not told.
+    // The JSON topics' link: "online" and "offline" on its status topic.
     Broker_Link(Broker_Settings Settings, Tls_Context* Tls, Kept_Elsewhere Kept, Tell Say,
                 Tell Inform = {});
+    Broker_Link(Broker_Settings Settings, Broker_Role Role, Tls_Context* Tls, Kept_Elsewhere Kept,
+                Tell Say, Tell Inform = {});
     ~Broker_Link() override;
 
     void Start();
     void Publish_Event(std::string Topic, std::string Payload);
     void Publish_State(const std::string& Topic, std::string Payload);
+    // At once, QoS 0, never held: false where the link is not connected.
+    bool Publish_Now(const std::string& Topic, const std::string& Payload);
+    // Says its last word and connects anew.
+    void Reconnect();
+    bool Connected() const { return Up_; }
     // A clean stop: what is held is published, then "offline", then the connection ends;
     // waits at most Bound in a loop of its own.
     void Finish(std::chrono::milliseconds Bound);
@@ -75,7 +104,8 @@ private:
     void On_Socket(bool Writable);
     void Settle(int Result, int Error_Number);
     void Pump();
-    bool Send(const std::string& Topic, const std::string& Payload, bool Retain, int& Mid);
+    bool Send(const std::string& Topic, const std::string& Payload, bool Retain, int& Mid,
+              int Qos = 1);
     void Acked(int Mid);
     // Result: libmosquitto's, or MOSQ_ERR_TIMEOUT where the broker said nothing in time.
     Ending Reason_Of(int Result, int Error_Number);
@@ -86,9 +116,12 @@ private:
     static void On_Connect(mosquitto*, void* Self, int Code);
     static void On_Publish(mosquitto*, void* Self, int Mid);
     static void On_Disconnect(mosquitto*, void* Self, int Code);
+    static void On_Message(mosquitto*, void* Self, const struct mosquitto_message* Message);
     static void On_Log(mosquitto*, void* Self, int Level, const char* Text);
 
     Broker_Settings Settings_;
+    Broker_Role Role_;
+    Broker_Message Last_Word_; // of this connection
     Tls_Context* Tls_;
     Kept_Elsewhere Kept_;
     Tell Say_;
@@ -117,6 +150,7 @@ private:
 
     // Noted by the callbacks.
     std::vector<int> Acks_;
+    std::vector<std::pair<std::string, std::string>> Heard_;
     std::optional<int> Connack_;
     int Disconnect_Errno_ = 0;
     std::string Last_Error_;

@@ -47,8 +47,8 @@ QString File(Ini_Section& Ini, const char* Key, QByteArray* Contents = nullptr,
     return Path;
 }
 
-// What libmosquitto would refuse in a client id or a topic, named: the broker link must never
-// hand it such a string (see Broker_Link::Connect_Next).
+} // namespace
+
 void Check_Mqtt_String(Ini_Section& Ini, const char* Key, const QString& Value) {
     const QByteArray Utf8 = Value.toUtf8();
     if (Utf8.size() > Most_Mqtt_Bytes) {
@@ -78,6 +78,8 @@ void Check_Mqtt_String(Ini_Section& Ini, const char* Key, const QString& Value) 
     if (mosquitto_validate_utf8(Utf8.constData(), int(Utf8.size())) != MOSQ_ERR_SUCCESS)
         Ini.Fail(Key, QStringLiteral("is refused by libmosquitto as malformed UTF-8"));
 }
+
+namespace {
 
 // A topic level or prefix: MQTT's wildcards and "$" (the broker's own topics) would make it
 // something else.
@@ -146,7 +148,8 @@ Broker_File Read_Broker_Settings(const QString& Path) {
     if (S.Client_Id.isEmpty())
         S.Client_Id = QStringLiteral("alarm-decoder-") + QSysInfo::machineHostName();
     Check_Topic_Text(Ini, "Client_Id", S.Client_Id, false);
-    if (Ini.Contains("Topic"))
+    S.Topic_Written = Ini.Contains("Topic");
+    if (S.Topic_Written)
         S.Topic = Ini.Text("Topic");
     if (S.Topic.isEmpty())
         Ini.Fail("Topic", QStringLiteral("is empty: the prefix of every topic"));

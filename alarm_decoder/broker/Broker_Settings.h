@@ -15,6 +15,7 @@ struct Broker_Settings {
     int Port = 1883;
     QString Client_Id; // "alarm-decoder-" and this machine's host name by default
     QString Topic = QStringLiteral("alarm-decoder"); // the prefix of every topic
+    bool Topic_Written = false;                      // rather than the default
     QString Username;
     QString Password; // read from Password_File
     QString Password_File;
@@ -39,3 +40,8 @@ struct Broker_File {
 Broker_File Read_Broker_Settings(const QString& Path);
 // The keys of [MQTT] read here, Password= among them (refused by name).
 Known_Section Broker_Known_Section();
+
+class Ini_Section;
+// What libmosquitto would refuse in a client id or a topic, named: the broker link must never
+// hand it such a string (see Broker_Link::Connect_Next).
+void Check_Mqtt_String(Ini_Section& Ini, const char* Key, const QString& Value);

@@ -16,6 +16,8 @@
 #include "Printed_Lines.h"
 #include "Qt_Messages.h"
 #include "Slot_Guard.h"
+#include "Sparkplug_Node.h"
+#include "Sparkplug_Settings.h"
 #include "Start_Lines.h"
 #include "Stop_Signals.h"
 #include "Terminal_Decoder.h"
@@ -169,25 +171,57 @@ QString No_Controller_File_Text(const QString& Path) {
 }
 
 // The site's broker, where the controller file has an [MQTT] section and --no-broker is not
-// given: its link (with its TLS context) and the sink that feeds it.
+// given: the JSON topics' link (with its TLS context) and the sink that feeds it, where [MQTT]
+// has its Topic or there is no [Sparkplug]; the edge node where there is one.
 struct Broker_Parts {
     std::unique_ptr<Tls_Context> Tls;
     std::unique_ptr<Broker_Link> Link;
     std::unique_ptr<Broker_Sink> Sink;
+    std::unique_ptr<Tls_Context> Node_Tls;
+    std::unique_ptr<Sparkplug_Node> Node;
 };
 
 // False after telling what is wrong with the [MQTT] section.
-bool Make_Broker(const Decode_Options& Options, Broker_Link::Kept_Elsewhere Kept,
-                 Broker_Parts& Parts) {
+bool Make_Broker(const Decode_Options& Options, const Controller_Set& Set,
+                 const QString& History_File, const QString& Help_File, Broker_Parts& Parts) {
     if (Options.No_Broker)
         return true;
-    const Broker_File File = Read_Broker_Settings(Options.Controller_File);
-    if (!File.Error.isEmpty()) {
-        Write_Error(File.Error);
+    const Broker_Link::Kept_Elsewhere Kept = History_File.isEmpty()
+                                                 ? Broker_Link::Kept_Elsewhere::Nowhere
+                                                 : Broker_Link::Kept_Elsewhere::In_History;
+    const Site_Brokers Read = Read_Site_Brokers(Options.Controller_File);
+    if (!Read.Error().isEmpty()) {
+        Write_Error(Read.Error());
         return false;
     }
+    const Broker_File& File = Read.Mqtt;
     if (!File.Settings)
         return true;
+    if (const auto& Node = Read.Sparkplug.Settings) {
+        if (Node->Broker.Tls()) {
+            QString Error;
+            Parts.Node_Tls = Tls_Context::Make(Options.Controller_File, Node->Broker, Error);
+            if (!Parts.Node_Tls) {
+                Write_Error(Error);
+                return false;
+            }
+        }
+        Sparkplug_Node::Parts Given{*Node,
+                                    Parts.Node_Tls.get(),
+                                    Kept,
+                                    History_File.toStdString(),
+                                    Help_File.toStdString(),
+                                    "Alarm Decoder " ALARM_DECODER_VERSION,
+                                    {}};
+        for (const auto& Reader : Set.Readers())
+            Given.Devices.push_back(Reader->Settings().Name.toStdString());
+        Parts.Node =
+            std::make_unique<Sparkplug_Node>(std::move(Given), [](const std::string& Line) {
+                Write_Error_Line("alarm_decode: " + Line);
+            });
+        if (!File.Settings->Topic_Written)
+            return true;
+    }
     if (File.Settings->Tls()) {
         QString Error;
         Parts.Tls = Tls_Context::Make(Options.Controller_File, *File.Settings, Error);
@@ -212,10 +246,7 @@ int Watch(const Decode_Options& Options, const Controller_File& File,
     const QString History_File =
         Options.No_History ? QString() : Choose_History(Options, &File).File;
     Broker_Parts Broker;
-    if (!Make_Broker(Options,
-                     History_File.isEmpty() ? Broker_Link::Kept_Elsewhere::Nowhere
-                                            : Broker_Link::Kept_Elsewhere::In_History,
-                     Broker))
+    if (!Make_Broker(Options, Set, History_File, Help_File, Broker))
         return Refused;
     std::optional<History_Sink> History;
     if (!Options.No_History) {
@@ -238,6 +269,8 @@ int Watch(const Decode_Options& Options, const Controller_File& File,
     Sinks.push_back(&Lines);
     if (Broker.Sink)
         Sinks.push_back(Broker.Sink.get());
+    if (Broker.Node)
+        Sinks.push_back(Broker.Node.get());
     std::vector<Controller_Reader*> Readers;
     for (const auto& Reader : Set.Readers())
         Readers.push_back(Reader.get());
@@ -249,6 +282,8 @@ int Watch(const Decode_Options& Options, const Controller_File& File,
     Quit_On_Stop_Request(Watch);
     if (Broker.Link)
         Broker.Link->Start();
+    if (Broker.Node)
+        Broker.Node->Start();
     Watch.Start();
     if (Service != nullptr)
         Service->Running();
@@ -257,6 +292,8 @@ int Watch(const Decode_Options& Options, const Controller_File& File,
     // What the broker has not yet taken, then "offline": bounded, as a service manager waits.
     if (Broker.Link)
         Broker.Link->Finish(std::chrono::seconds(5));
+    if (Broker.Node)
+        Broker.Node->Finish(std::chrono::seconds(5));
     return Result;
 }
 
@@ -364,14 +401,14 @@ int Run(const Decode_Options& Options, Watch_Service* Service) {
             Write_Error(Nothing_Configured_Text(Options.Controller_File));
             return Not_Configured;
         }
-        // A fault in [MQTT] is one of the file, as the service would refuse it: refused by a
-        // read or a watch without a broker too, before any controller is asked.
-        const Broker_File Broker = Read_Broker_Settings(Options.Controller_File);
-        if (!Broker.Error.isEmpty()) {
-            Write_Error(Broker.Error);
+        // A fault in [MQTT] or [Sparkplug] is one of the file, as the service would refuse
+        // it: refused by a read or a watch without a broker too, before any controller is asked.
+        const Site_Brokers Brokers = Read_Site_Brokers(Options.Controller_File);
+        if (const QString Error = Brokers.Error(); !Error.isEmpty()) {
+            Write_Error(Error);
             return Refused;
         }
-        if (!Tell_Exposed(File, Broker, Service != nullptr || Started_By_Systemd()))
+        if (!Tell_Exposed(File, Brokers.Mqtt, Service != nullptr || Started_By_Systemd()))
             return Refused;
         std::vector<Controller_Settings> Chosen;
         if (const QString Wrong = Choose_Controllers(Options, File, Chosen); !Wrong.isEmpty()) {

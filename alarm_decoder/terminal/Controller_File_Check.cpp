@@ -20,10 +20,18 @@ bool Refused(const QString& Path, const QString& Why) {
 } // namespace
 
 Controller_File Read_Controller_File_Told(const QString& Path) {
-    Controller_File File = Read_Controller_File(Path, {Broker_Known_Section()});
+    Controller_File File =
+        Read_Controller_File(Path, {Broker_Known_Section(), Sparkplug_Known_Section()});
     for (const Unread_Line& Line : File.Unread)
         Write_Error(Unread_Text(Path, Line));
     return File;
+}
+
+Site_Brokers Read_Site_Brokers(const QString& Path) {
+    Site_Brokers Read{Read_Broker_Settings(Path), {}};
+    if (Read.Mqtt.Error.isEmpty())
+        Read.Sparkplug = Read_Sparkplug_Settings(Path, Read.Mqtt);
+    return Read;
 }
 
 bool Tell_Exposed(const Controller_File& File, const Broker_File& Broker, bool Service) {
@@ -43,9 +51,10 @@ bool Check_Controller_File(const QString& Path) {
         return Refused(Path, File.Error);
     if (File.Configures_Nothing())
         return Refused(Path, Nothing_Configured_Text(Path));
-    const Broker_File Broker = Read_Broker_Settings(Path);
-    if (!Broker.Error.isEmpty())
-        return Refused(Path, Broker.Error);
+    const Site_Brokers Brokers = Read_Site_Brokers(Path);
+    if (const QString Error = Brokers.Error(); !Error.isEmpty())
+        return Refused(Path, Error);
+    const Broker_File& Broker = Brokers.Mqtt;
     // Checked for the service, which refuses what a read or a watch only warns of.
     if (!Tell_Exposed(File, Broker, true)) {
         Write_Output_Line(
@@ -65,6 +74,9 @@ bool Check_Controller_File(const QString& Path) {
     QString Verdict = QStringLiteral("%1 is fine: %2").arg(Path, Names.join(QStringLiteral(", ")));
     if (Broker.Settings)
         Verdict += QStringLiteral("; broker %1").arg(Broker.Settings->Place());
+    if (const auto& Node = Brokers.Sparkplug.Settings)
+        Verdict +=
+            QStringLiteral("; Sparkplug edge node %1/%2").arg(Node->Group_Id, Node->Edge_Node_Id);
     if (!File.Unread.empty())
         Verdict += QStringLiteral("; %1 warning%2 above")
                        .arg(File.Unread.size())

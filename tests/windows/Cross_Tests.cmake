@@ -68,6 +68,13 @@ if(ALARM_DECODER_BUILD_UI)
         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/broker/test_broker.py
                 $<TARGET_FILE:alarm_decode>)
     set_tests_properties(alarm_broker PROPERTIES TIMEOUT 900)
+    # The edge node to the same broker and host as on Linux, its payloads encoded by the nanopb
+    # run-time build-nanopb.sh kept, decoded by Python's protobuf and Eclipse Tahu's decoder.
+    add_test(NAME alarm_sparkplug
+        COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/sparkplug/test_sparkplug.py
+                $<TARGET_FILE:alarm_decode>
+                ${PROJECT_SOURCE_DIR}/alarm_decoder/sparkplug/sparkplug_b.proto)
+    set_tests_properties(alarm_sparkplug PROPERTIES TIMEOUT 900)
     # The window's Read from Controller, through the terminal program beside it.
     add_test(NAME read_controller
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/read_controller.sh $<TARGET_FILE:alarm_decoder>
@@ -110,10 +117,11 @@ if(ALARM_DECODER_BUILD_UI)
     # without its notice.
     include(${PROJECT_SOURCE_DIR}/packaging/windows/Sqlite_Provenance.cmake)
     include(${PROJECT_SOURCE_DIR}/packaging/windows/Mosquitto_Provenance.cmake)
+    include(${PROJECT_SOURCE_DIR}/packaging/windows/Nanopb_Provenance.cmake)
     add_test(NAME windows_notices
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/packaged_notices.py ${CMAKE_BINARY_DIR}
                 ${QT6_INSTALL_PREFIX}/share/provenance ${ALARM_SQLITE_PROVENANCE}
-                ${ALARM_MOSQUITTO_PROVENANCE})
+                ${ALARM_MOSQUITTO_PROVENANCE} ${ALARM_NANOPB_PROVENANCE})
     add_test(NAME windows_notices_fixture COMMAND ${CMAKE_CURRENT_LIST_DIR}/notices.sh)
 
     # The same program with Windows' display scale at 150 %: it switches the prefix's
