@@ -336,10 +336,11 @@ Ini_File Ini_File::Parse(const QString& Path, const QByteArray& Bytes) {
     const auto Lines = static_cast<qsizetype>(File.Line_Starts_.size());
     File.Values_.Index.reserve(Lines / 4 + 1);
     File.Raw_.Index.reserve(Lines / 4 + 1);
+    File.Named_.reserve(static_cast<std::size_t>(Lines));
     File.Parse_Sections(Data);
     File.Scan_Lines(QString::fromUtf8(Data));
     File.Line_Starts_.clear();
-    File.First_Lines_.clear();
+    File.Find_First_Repeat();
     return File;
 }
 
@@ -433,11 +434,6 @@ void Ini_File::Parse_Section(const QString& Section, const Named_Line& Header,
         }
         V.Line = Line_At(Begin + Start);
         Named_.push_back({V.Line, Header.Header, Below, Header.Headed});
-        const QString Folded = Ini_Folded(Key);
-        if (const auto Given = First_Lines_.constFind(Folded); Given == First_Lines_.cend())
-            First_Lines_.insert(Folded, V.Line);
-        else if (!Repeat_)
-            Repeat_ = Repeat{Header.Header, Below, *Given, V.Line};
         const qsizetype Slash = Key.lastIndexOf(u'/');
         V.Key = Key.sliced(Slash + 1);
         if (Slash + 1 == Section.size() && Own) {
@@ -451,6 +447,42 @@ void Ini_File::Parse_Section(const QString& Section, const Named_Line& Header,
         if (Slash + 1 == Section.size())
             Own = Values_.Index.value(Ini_Folded(Group));
     }
+}
+
+// Sorted a section at a time rather than hashed over the whole file, which cost more than
+// the rest of the reading of a large plant's file.
+void Ini_File::Find_First_Repeat() {
+    struct Given {
+        QString Key;
+        int Line;
+    };
+    std::vector<Given> Keys;
+    int Best_First = 0;
+    int Best_Line = 0;
+    for (const std::vector<Value>& Section : Values_.Sections) {
+        Keys.clear();
+        for (const Value& V : Section)
+            Keys.push_back({Ini_Folded(V.Key), V.Line});
+        std::sort(Keys.begin(), Keys.end(), [](const Given& A, const Given& B) {
+            return A.Key != B.Key ? A.Key < B.Key : A.Line < B.Line;
+        });
+        for (std::size_t I = 1; I < Keys.size(); ++I)
+            if (Keys[I].Key == Keys[I - 1].Key && (Best_Line == 0 || Keys[I].Line < Best_Line)) {
+                // The first line of that key and the one after it: the first repeat of it.
+                std::size_t First = I - 1;
+                while (First > 0 && Keys[First - 1].Key == Keys[I].Key)
+                    --First;
+                Best_First = Keys[First].Line;
+                Best_Line = Keys[First + 1].Line;
+            }
+    }
+    if (Best_Line == 0)
+        return;
+    const auto At = std::lower_bound(
+        Named_.begin(), Named_.end(), Best_Line,
+        [](const Named_Line& Named, int Line) { return Named.Line < Line; });
+    if (At != Named_.end() && At->Line == Best_Line)
+        Repeat_ = Repeat{At->Header, At->Key, Best_First, Best_Line};
 }
 
 // Header and path lines as they were always looked at line by line, beside QSettings.

@@ -94,6 +94,7 @@ private:
     void Parse_Section(const QString& Section, const Named_Line& Header, const QByteArray& Data,
                        qsizetype Begin, qsizetype End);
     int Line_At(qsizetype Offset) const;
+    void Find_First_Repeat();
     void Scan_Lines(const QString& Text);
 
     QString Path_;
@@ -108,7 +109,6 @@ private:
     Keys<Raw_Line> Raw_;
     std::vector<Named_Line> Named_;
     std::optional<Repeat> Repeat_;
-    // While parsing: where each line starts, and the line each key was first given on.
+    // While parsing: where each line starts.
     std::vector<int> Line_Starts_;
-    QHash<QString, int> First_Lines_;
 };
