@@ -101,7 +101,12 @@ class Service_Start(unittest.TestCase):
         # systemctl stop: SIGTERM, and the watch ends cleanly, its history complete.
         process.send_signal(signal.SIGTERM)
         self.assertEqual(process.wait(timeout=LIMIT), 0)
-        self.assertEqual(self.error_lines(process), [])
+        # Its log: the controller it watches, as the first read found it, and nothing else.
+        told = self.error_lines(process)
+        self.assertEqual(len(told), 1, told)
+        self.assertRegex(told[0], rf"^alarm_decode: watching controller at 127\.0\.0\.1:"
+                                  rf"{server.port} \(unit 1\) every 100 ms: "
+                                  r"(no flag active|1 flag active: E003)$")
         history = os.path.join(self.state, "history.sqlite")
         with sqlite3.connect(f"file:{history}?mode=ro", uri=True) as database:
             events = database.execute(
