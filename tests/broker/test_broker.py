@@ -24,6 +24,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "controller"))
 from modbus_peer import Server, words  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mqtt_peers import BROKERS, Mosquitto, Stream, free_port  # noqa: E402
+
 PROGRAM = None
 # The command that runs it, and whether that is Wine (known before the tests are).
 COMMAND = []
@@ -40,67 +43,21 @@ CLIENT_ID = "test-watch"
 EVENTS = f"{PREFIX}/controller/event"
 STATE = f"{PREFIX}/controller/state"
 STATUS = f"{PREFIX}/watcher/{CLIENT_ID}"
-BROKERS = []
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def run(*command, cwd=None):
     subprocess.run(command, cwd=cwd, check=True, capture_output=True, timeout=LIMIT)
 
 
-class Stream:
-    """A program's output stream, line by line, as it writes it."""
-
-    def __init__(self, stream):
-        self.seen = []
-        self.queue = queue.Queue()
-        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
-
-    def _read(self, stream):
-        for line in stream:
-            self.queue.put(line.rstrip("\n"))
-        self.queue.put(None)
-
-    def until(self, predicate, what, limit=LIMIT):
-        """Lines up to and including the first that satisfies predicate."""
-        deadline = time.monotonic() + limit
-        taken = []
-        while True:
-            try:
-                line = self.queue.get(timeout=max(0.0, deadline - time.monotonic()))
-            except queue.Empty:
-                raise AssertionError(f"nothing {what} within {limit} s; saw {self.seen}")
-            if line is None:
-                raise AssertionError(f"output ended before {what}; saw {self.seen}")
-            self.seen.append(line)
-            taken.append(line)
-            if predicate(line):
-                return taken
-
-    def rest(self):
-        """Every line seen, once the program has ended."""
-        while True:
-            line = self.queue.get(timeout=LIMIT)
-            if line is None:
-                return self.seen
-            self.seen.append(line)
-
-
-class Broker:
+class Broker(Mosquitto):
     """Debian's mosquitto on loopback: a plain listener with a password file, and three TLS
     listeners, one whose certificate names localhost, one whose names another host and one
     that demands a client certificate."""
 
     def __init__(self, folder, persistence=False):
-        self.folder = folder
+        super().__init__(folder, LIMIT)
         self.port, self.tls_port, self.other_tls_port = free_port(), free_port(), free_port()
         self.client_cert_port = free_port()
-        self.process = None
         passwords = os.path.join(folder, "passwords")
         run("mosquitto_passwd", "-b", "-c", passwords, USER, PASSWORD)
         self.make_certificates()
@@ -117,7 +74,6 @@ class Broker:
                    "require_certificate true"]
         if os.geteuid() == 0:
             config.append("user root")  # else it becomes "mosquitto", who cannot read here
-        self.config = os.path.join(folder, "mosquitto.conf")
         with open(self.config, "w") as file:
             file.write("\n".join(config) + "\n")
 
@@ -137,32 +93,8 @@ class Broker:
                 f"{name}.ext", cwd=self.folder)
 
     def start(self):
-        log = open(os.path.join(self.folder, "mosquitto.log"), "a")
-        self.process = subprocess.Popen(["mosquitto", "-c", self.config], stdout=log, stderr=log)
-        log.close()
-        BROKERS.append(self.process)
-        deadline = time.monotonic() + LIMIT
-        for port in (self.port, self.tls_port, self.other_tls_port, self.client_cert_port):
-            while True:
-                if self.process.poll() is not None:
-                    raise RuntimeError(f"mosquitto ended: {self.read_log()}")
-                try:
-                    socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                    break
-                except OSError:
-                    if time.monotonic() > deadline:
-                        raise RuntimeError(f"mosquitto does not listen: {self.read_log()}")
-                    time.sleep(0.05)  # polling a bounded wait, not a pause
-
-    def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(timeout=LIMIT)
-        self.process = None
-
-    def read_log(self):
-        with open(os.path.join(self.folder, "mosquitto.log")) as file:
-            return file.read()
+        self.start_listening((self.port, self.tls_port, self.other_tls_port,
+                              self.client_cert_port))
 
 
 class Subscriber:
@@ -174,7 +106,7 @@ class Subscriber:
              PASSWORD, "-q", "1", "-t", f"{PREFIX}/#", "-t", "probe", "-F", "%r %t %p", *extra],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         test.addCleanup(self.close)
-        self.lines = Stream(self.process.stdout)
+        self.lines = Stream(self.process.stdout, LIMIT)
         self.broker = broker
 
     def close(self):
@@ -285,7 +217,7 @@ class Watching(unittest.TestCase):
             process.stdout.close()
             process.stderr.close()
         self.addCleanup(end)
-        return process, Stream(process.stdout), Stream(process.stderr)
+        return process, Stream(process.stdout, LIMIT), Stream(process.stderr, LIMIT)
 
     def change(self, lines, alarm, what):
         self.set_flags(alarm)

@@ -17,7 +17,6 @@ import queue
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -29,6 +28,9 @@ import paho.mqtt.client as mqtt
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "controller"))
 from modbus_peer import Server, words  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "broker"))
+from mqtt_peers import BROKERS, Mosquitto, Stream, free_port  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
@@ -46,13 +48,6 @@ GROUP, NODE, HOST_ID = "plant", "edge-1", "scada"
 PREFIX = f"spBv1.0/{GROUP}"
 TYPES = {"Int64": 4, "UInt32": 7, "Boolean": 11, "String": 12}
 MEANINGS = {1: 'Door "A" open', 3: "Überdruck"}
-BROKERS = []
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def kill(process):
@@ -73,14 +68,12 @@ def ms_of(text):
     return round(datetime.datetime.fromisoformat(text).timestamp() * 1000)
 
 
-class Broker:
+class Broker(Mosquitto):
     """Debian's mosquitto on a loopback port, anonymous."""
 
     def __init__(self, folder):
+        super().__init__(folder, LIMIT)
         self.port = free_port()
-        self.folder = folder
-        self.process = None
-        self.config = os.path.join(folder, "mosquitto.conf")
         with open(self.config, "w") as file:
             # The host's session is kept across the broker's restarts, and what it missed
             # while it connected again: it sees every message the edge node sent.
@@ -91,27 +84,7 @@ class Broker:
                 file.write("user root\n")
 
     def start(self):
-        log = open(os.path.join(self.folder, "mosquitto.log"), "a")
-        self.process = subprocess.Popen(["mosquitto", "-c", self.config], stdout=log, stderr=log)
-        log.close()
-        BROKERS.append(self.process)
-        deadline = time.monotonic() + LIMIT
-        while True:
-            if self.process.poll() is not None:
-                raise RuntimeError("mosquitto ended")
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise RuntimeError("mosquitto does not listen")
-                time.sleep(0.05)  # polling a bounded wait, not a pause
-
-    def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(timeout=LIMIT)
-        self.process = None
+        self.start_listening((self.port,))
 
 
 class Host:
@@ -310,7 +283,7 @@ class Edge_Node(unittest.TestCase):
             process.stdout.close()
             process.stderr.close()
         self.addCleanup(end)
-        return process, Lines(process.stdout), Lines(process.stderr)
+        return process, Stream(process.stdout, LIMIT), Stream(process.stderr, LIMIT)
 
     def change(self, lines, alarm, what):
         """Sets the words and waits for the watch to print the change."""
@@ -324,35 +297,6 @@ class Edge_Node(unittest.TestCase):
         for metric in payload.metrics:
             self.assertTrue(metric.HasField("timestamp"), metric.name)
             self.assertTrue(since_ms <= metric.timestamp <= until_ms, metric.name)
-
-
-class Lines:
-    """A program's output stream, line by line, as it writes it."""
-
-    def __init__(self, stream):
-        self.seen = []
-        self.queue = queue.Queue()
-        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
-
-    def _read(self, stream):
-        for line in stream:
-            self.queue.put(line.rstrip("\n"))
-        self.queue.put(None)
-
-    def until(self, predicate, what):
-        deadline = time.monotonic() + LIMIT
-        taken = []
-        while True:
-            try:
-                line = self.queue.get(timeout=max(0.0, deadline - time.monotonic()))
-            except queue.Empty:
-                raise AssertionError(f"nothing {what} within {LIMIT} s; saw {self.seen}")
-            if line is None:
-                raise AssertionError(f"output ended before {what}; saw {self.seen}")
-            self.seen.append(line)
-            taken.append(line)
-            if predicate(line):
-                return taken
 
 
 class Births_And_Data(Edge_Node):
