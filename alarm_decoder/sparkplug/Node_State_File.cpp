@@ -1,8 +1,11 @@
 #include "Node_State_File.h"
 
-#include <QFile>
+#include "Regular_File.h"
+
 #include <QList>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 // The first line tells this file from any other of the same name.
@@ -17,11 +20,21 @@ Node_State_File::Node_State_File(QString Path, Tell Say)
     : Path_(std::move(Path)), Say_(std::move(Say)) {
     if (Path_.isEmpty())
         return;
-    QFile File(Path_);
-    if (!File.exists())
+    // Opened only as a plain file: a pipe or a device at the path must not hold the watch.
+    Regular_File File;
+    const Regular_File::Kind Kind = File.Open(Path_.toStdString());
+    if (Kind == Regular_File::Kind::Missing)
         return;
-    const bool Opened = File.open(QIODevice::ReadOnly);
-    const QByteArray Text = Opened ? File.read(Most_Bytes + 1) : QByteArray();
+    const bool Opened = Kind == Regular_File::Kind::Regular;
+    QByteArray Text;
+    if (Opened) {
+        Text.resize(Most_Bytes + 1);
+        qsizetype Got = 0;
+        for (std::ptrdiff_t Now = 1; Now > 0 && Got < Text.size(); Got += Now)
+            Now = std::max<std::ptrdiff_t>(
+                File.Read(Text.data() + Got, static_cast<std::size_t>(Text.size() - Got)), 0);
+        Text.truncate(Got);
+    }
     const QList<QByteArray> Lines = Text.mid(Heading.size()).trimmed().split('\n');
     bool Number = false;
     const std::uint64_t Last =
@@ -35,7 +48,9 @@ Node_State_File::Node_State_File(QString Path, Tell Say)
     if (!Opened || !Number || !Held_Number || Last > Most || Text.size() > Most_Bytes) {
         Say_("Sparkplug: " + Path_.toStdString() +
              (Opened ? " is not the file this program keeps its Sparkplug state in"
-                     : " cannot be read: " + File.errorString().toStdString()) +
+              : Kind == Regular_File::Kind::Denied
+                  ? " cannot be read: permission denied"
+                  : std::string(" is ") + Kind_Name(Kind) + ", not a regular file") +
              "; it is left as it is, and that state is kept for this run only");
         Path_.clear();
         return;

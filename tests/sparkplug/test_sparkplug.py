@@ -17,6 +17,7 @@ import queue
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -464,6 +465,22 @@ class Births_And_Data(Edge_Node):
                                      "in; it is left as it is, and that state is kept for this "
                                      "run only$")
                 host.close()
+        # A named pipe in its place holds nothing: refused unopened, the node goes on.
+        if UNDER_WINE:
+            return  # a Unix FIFO is no file a Windows site has
+        os.remove(state)
+        os.mkfifo(state)
+        host = Host(self, self.broker)
+        process, lines, errors = self.start_watch(self.controller_file())
+        host.until("NBIRTH", "the births beside a named pipe")
+        told = errors.until(lambda line: "named pipe" in line, "the pipe refused")
+        self.assertEqual(told[-1], f"alarm_decode: Sparkplug: {state} is a named pipe, not a "
+                                   "regular file; it is left as it is, and that state is kept "
+                                   "for this run only")
+        process.send_signal(STOP)
+        self.assertEqual(process.wait(timeout=LIMIT), 0)
+        self.assertTrue(stat.S_ISFIFO(os.stat(state).st_mode))
+        host.close()
 
 
 class Outages(Edge_Node):
