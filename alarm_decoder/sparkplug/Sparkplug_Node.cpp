@@ -205,16 +205,22 @@ void Sparkplug_Node::Read(const Watch_Read& Read) {
         Now.Words_Ms = Read.Utc_Ms;
     }
     if (Born()) {
+        // What the connection failed to take is held as if it had been down already.
         if (!Read.Words) {
-            if (Now.Born && Publish(Now.Death_Topic, {std::uint64_t(Read.Utc_Ms), 0, {}}))
+            if (!Now.Born)
+                return;
+            if (Publish(Now.Death_Topic, {std::uint64_t(Read.Utc_Ms), 0, {}}))
                 Now.Born = false;
+            else if (Was_Reachable)
+                Hold(Found->second, Read.Utc_Ms, {Reachable_Metric(false, Read.Utc_Ms)});
         } else if (!Now.Born) {
             Device_Birth(Now, Now_Ms()); // the meanings of this connection's births
             if (!Held_.empty())
                 Publish_Held();
         } else if (auto Changed = Changed_Metrics(Before, *Read.Words, Read.Utc_Ms);
                    !Changed.empty()) {
-            Data(Now, Read.Utc_Ms, std::move(Changed), false);
+            if (!Data(Now, Read.Utc_Ms, Changed, false))
+                Hold(Found->second, Read.Utc_Ms, std::move(Changed));
         }
         return;
     }
