@@ -580,7 +580,12 @@ class Outages(Edge_Node):
         self.change(lines, 2, '"E001"')
         host.state(True)
         messages = host.until("NBIRTH", "the births once the host is back")
-        self.assertEqual([kind_of(message) for message in messages], ["NBIRTH"])
+        # Before it at most the same death again: the broker may also give the old
+        # connection's will, where it saw the socket close before the disconnection (a busy
+        # machine). Its bdSeq is the one a host has marked dead already.
+        self.assertEqual(kind_of(messages[-1]), "NBIRTH")
+        for message in messages[:-1]:
+            self.assertEqual((kind_of(message), bd_seq(message[1])), ("NDEATH", first))
         self.assertEqual(bd_seq(messages[-1][1]), (first + 1) % 256)
 
 
