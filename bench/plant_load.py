@@ -216,7 +216,11 @@ class Broker:
                   f"persistence_location {folder}/", "max_queued_messages 100000",
                   "log_dest stderr", f"listener {self.port} 127.0.0.1",
                   # Sparkplug's QoS 0 messages kept for the persistent subscriber too.
-                  "queue_qos0_messages true"]
+                  "queue_qos0_messages true",
+                  # Else the subscriber, taking a DDATA and an event of each change back to
+                  # back and answering neither at once, has the second held by Nagle's
+                  # algorithm until its delayed acknowledgement of the first (40 ms).
+                  "set_tcp_nodelay true"]
         if os.geteuid() == 0:
             config.append("user root")  # else it becomes "mosquitto", who cannot write here
         self.config = os.path.join(folder, "mosquitto.conf")
@@ -445,6 +449,15 @@ def history_count(folder):
         return connection.execute("SELECT count(*) FROM events").fetchone()[0]
 
 
+def print_errors(errors):
+    """The watch's standard error, its first line of each controller counted, not shown."""
+    watching = [line for line in errors if line.startswith("alarm_decode: watching ")]
+    print(f"standard error: {len(watching)} lines \"alarm_decode: watching ...\"")
+    for line in errors:
+        if line not in watching:
+            print(f"standard error: {line}")
+
+
 def load():
     return "load average " + ", ".join(f"{value:.2f}" for value in os.getloadavg())
 
@@ -590,8 +603,7 @@ def steady(program, seconds, serial, poll_ms):
         missing, out_of_order, repeats, _ = sp_compare(changes, sp_taken)
         print(f"Sparkplug: missing in DDATA: {len(missing)}; devices out of order: "
               f"{len(out_of_order)}; repeats: {repeats}")
-    for line in errors:
-        print(f"standard error: {line}")
+    print_errors(errors)
     shutil.rmtree(folder, True)
 
 
@@ -659,8 +671,7 @@ def outage(program, seconds):
         missing, out_of_order, repeats, live = sp_compare(held, sp_taken)
         print(f"Sparkplug: missing in DDATA: {len(missing)}; devices out of order: "
               f"{len(out_of_order)}; repeats: {repeats}; not marked historical: {live}")
-    for line in errors:
-        print(f"standard error: {line}")
+    print_errors(errors)
     shutil.rmtree(folder, True)
 
 
