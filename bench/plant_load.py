@@ -637,9 +637,9 @@ def outage(program, seconds):
             subscriber.wait_for({sp_key(e) for e in held if "flag" in e},
                                 "every held change in DDATA", 300)
         connected = next(stamp for stamp, line in watch.errors.lines
-                         if "connected again" in line and not line.startswith("Sparkplug"))
+                         if "connected again" in line and "Sparkplug:" not in line)
         sp_connected = next((stamp for stamp, line in watch.errors.lines
-                             if "connected again" in line and line.startswith("Sparkplug")),
+                             if "connected again" in line and "Sparkplug:" in line),
                             None)
         published = subscriber.events()
         sp_taken = subscriber.sp_events()
