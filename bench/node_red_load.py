@@ -89,7 +89,7 @@ class Node_Red:
         with open(os.path.join(folder, "settings.js"), "w") as file:
             file.write("module.exports = {uiHost: '127.0.0.1', uiPort: %d, flowFile: "
                        "'flows.json', credentialSecret: false, logging: {console: {level: "
-                       "'warn', metrics: false, audit: false}}};\n" % free_port())
+                       "'info', metrics: false, audit: false}}};\n" % free_port())
         pinned = ["taskset", "-c", cpu] if cpu else []
         self.process = started(subprocess.Popen(
             [*pinned, "node", os.path.join(install, "node_modules", "node-red", "red.js"),
@@ -221,17 +221,31 @@ def outage(install, count, cpu, seconds):
         back = broker.start()
         want = expected(flipper, since)
         settle(subscriber, count + len(want), 20, 120)
+        # Node-RED's publishing after the return, so that nothing lost is the path's fault:
+        # one more change of each controller once it is connected again.
+        deadline = time.monotonic() + LIMIT
+        while sum("Connected to broker" in line for _, line in node_red.output.lines) < 2:
+            if time.monotonic() > deadline:
+                raise RuntimeError("Node-RED did not say it connected again")
+            time.sleep(0.2)  # polling a bounded wait
+        since_back, after_back = list(flipper.steps), time.time()
+        for index in range(count):
+            flipper.flip(index)
+        settle(subscriber, count + len(want) + count, 20, 120)
         published = subscriber.events()
     finally:
         broker.stop()
         controllers.close()
-    after = [a for a, e in published if read_time(e) >= start]
+    held = [(a, e) for a, e in published if start <= read_time(e) < after_back]
+    after = [a for a, _ in held]
     print(f"Node-RED over {count} controllers: broker away {took:.0f} s; resident memory "
           f"{rss_before} kB before, {rss_held} kB at the broker's return")
     if after:
         print(f"the last event of the outage at the subscriber {max(after) - back:.2f} s "
               f"after the broker's return")
-    lost_report(want, told(published, start))
+    lost_report(want, told(held, start))
+    print("after the return, one more change of each controller:")
+    lost_report(expected(flipper, since_back), told(published, after_back))
     shutil.rmtree(folder, True)
 
 
