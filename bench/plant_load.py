@@ -15,11 +15,19 @@ Usage: plant_load.py ALARM_DECODE [SECONDS]            (default 600)
        plant_load.py ALARM_DECODE --serial [SECONDS] [POLL_MS]   (default 60, 1000)
          8 units behind one serial line (a socat pseudo-terminal pair, one pymodbus RTU
          server): how often each unit is read
+Options, before the others (TCP runs only):
+  --controllers N   N controllers rather than 100
+  --sparkplug       a [Sparkplug] section beside the JSON topics: the same subscriber takes
+                    spBv1.0/plant/# too and decodes each payload with Python's protobuf (the
+                    classes protoc makes from alarm_decoder/sparkplug/sparkplug_b.proto in a
+                    folder of its own), each flag a DDATA carries matched with its event
+  --cpu CORES       the watch run under taskset -c CORES
 
 The latency: an event's "time" is the moment its read's answer came (milliseconds, the
 system's clock), and mosquitto_sub's %U the moment the message reached it (the same clock),
 so their difference is read, history written and synced, handed to the broker, and delivered
-by it to a subscriber, with nothing of the poll interval in it."""
+by it to a subscriber, with nothing of the poll interval in it. For Sparkplug the read's time
+is the DDATA metric's time stamp (milliseconds)."""
 import json
 import math
 import os
@@ -41,6 +49,12 @@ from modbus_peer import Server, words  # noqa: E402
 from watch_load import cpu_seconds, resident_kb  # noqa: E402
 
 CONTROLLERS = 100
+# Set by the options.
+SPARKPLUG = False
+WATCH_CPU = None
+PB = None
+GROUP = "plant"
+NODE = "bench-node"
 UNITS = 8
 PERIOD_S = 6
 PREFIX = "plant"
@@ -200,7 +214,13 @@ class Broker:
         self.process = None
         config = ["allow_anonymous true", "persistence true",
                   f"persistence_location {folder}/", "max_queued_messages 100000",
-                  "log_dest stderr", f"listener {self.port} 127.0.0.1"]
+                  "log_dest stderr", f"listener {self.port} 127.0.0.1",
+                  # Sparkplug's QoS 0 messages kept for the persistent subscriber too.
+                  "queue_qos0_messages true",
+                  # Else the subscriber, taking a DDATA and an event of each change back to
+                  # back and answering neither at once, has the second held by Nagle's
+                  # algorithm until its delayed acknowledgement of the first (40 ms).
+                  "set_tcp_nodelay true"]
         if os.geteuid() == 0:
             config.append("user root")  # else it becomes "mosquitto", who cannot write here
         self.config = os.path.join(folder, "mosquitto.conf")
@@ -231,29 +251,57 @@ class Broker:
         self.process = None
 
 
+def sp_key(event):
+    """What a Sparkplug DDATA carries of a flag's event: (device, flag, value, read's ms)."""
+    return (event["controller"], event["flag"], event["state"] == "raised",
+            round(1000 * read_time(event)))
+
+
 class Subscriber:
-    """mosquitto_sub on PREFIX/+/event: (arrival, topic, event) a message, the arrival as
-    mosquitto_sub itself stamped it."""
+    """mosquitto_sub on PREFIX/+/event (and with SPARKPLUG on spBv1.0/GROUP/#): (arrival,
+    topic, event) a message, the arrival as mosquitto_sub itself stamped it."""
 
     def __init__(self, broker, *extra):
         self.broker = broker
+        topics = ["-t", f"{PREFIX}/+/event", "-t", "probe"]
+        if SPARKPLUG:
+            topics += ["-t", f"spBv1.0/{GROUP}/#"]
+        # The payload in hexadecimal: Sparkplug's is binary.
         self.process = started(subprocess.Popen(
-            ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-q", "1", "-t",
-             f"{PREFIX}/+/event", "-t", "probe", "-F", "%U %t %p", *extra],
+            ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-q", "1", *topics,
+             "-F", "%U %t %x", *extra],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
         # (mosquitto_sub's own stamp, event) for each event, and the events that came.
         self.taken = []
         self.came = set()
         self.awaited = set()
+        # (stamp, sp_key, is_historical) each flag of each DDATA; the births' devices.
+        self.sp_taken = []
+        self.born = set()
         self.stream = Stamped(self.process.stdout, self._line)
 
     def _line(self, _, line):
-        stamp, topic, payload = line.split(" ", 2)
+        stamp, topic, payload = (line.split(" ", 2) + [""])[:3]
+        payload = bytes.fromhex(payload)
         if topic.endswith("/event"):
             event = json.loads(payload)
             self.taken.append((float(stamp), event))
             self.came.add(key(event))
             self.awaited.discard(key(event))
+        elif topic.startswith("spBv1.0/"):
+            parts = topic.split("/")
+            if parts[2] == "DBIRTH":
+                self.born.add(parts[4])
+            if parts[2] != "DDATA":
+                return
+            message = PB.Payload()
+            message.ParseFromString(payload)
+            for metric in message.metrics:
+                if len(metric.name) == 4 and metric.name[0] == "E":
+                    taken = (parts[4], metric.name, metric.boolean_value, metric.timestamp)
+                    self.sp_taken.append((float(stamp), taken, metric.is_historical))
+                    self.came.add(taken)
+                    self.awaited.discard(taken)
 
     def ready(self):
         """Waits until the subscription holds: a probe published after it comes back."""
@@ -263,7 +311,7 @@ class Subscriber:
             subprocess.run(["mosquitto_pub", "-h", "127.0.0.1", "-p", str(self.broker.port),
                             "-t", "probe", "-m", token], check=True, timeout=LIMIT)
             try:
-                self.stream.wait(lambda lines: any(line.endswith(f"probe {token}")
+                self.stream.wait(lambda lines: any(line.endswith(f"probe {token.encode().hex()}")
                                                    for _, line in lines), "the probe", 1)
                 return
             except RuntimeError:
@@ -273,6 +321,13 @@ class Subscriber:
     def events(self):
         with self.stream.changed:
             return list(self.taken)
+
+    def sp_events(self):
+        with self.stream.changed:
+            return list(self.sp_taken)
+
+    def wait_born(self, names, what, limit=LIMIT):
+        self.stream.wait(lambda _: self.born >= set(names), what, limit)
 
     def wait_for(self, wanted, what, limit=LIMIT):
         """Waits until every event of wanted (keys) has come."""
@@ -290,8 +345,9 @@ class Watch:
     standard error stamped as they come."""
 
     def __init__(self, program, path, folder):
+        pinned = ["taskset", "-c", WATCH_CPU] if WATCH_CPU else []
         self.process = started(subprocess.Popen(
-            [program, "--controller", path, "--watch", "--json"], cwd=folder,
+            [*pinned, program, "--controller", path, "--watch", "--json"], cwd=folder,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
             env=dict(os.environ, XDG_DATA_HOME=folder)))
         self.printed = Stamped(self.process.stdout)
@@ -324,6 +380,9 @@ def controller_file(folder, controllers, broker):
             file.writelines(f"{k}={v}\n" for k, v in keys.items())
         file.write(f"[MQTT]\nHost=127.0.0.1\nPort={broker.port}\nTopic={PREFIX}\n"
                    f"Client_Id={CLIENT_ID}\n")
+        if SPARKPLUG:
+            file.write(f"[Sparkplug]\nGroup_Id={GROUP}\nEdge_Node_Id={NODE}\n"
+                       f"Client_Id={CLIENT_ID}-sp\n")
     return path
 
 
@@ -390,6 +449,15 @@ def history_count(folder):
         return connection.execute("SELECT count(*) FROM events").fetchone()[0]
 
 
+def print_errors(errors):
+    """The watch's standard error, its first line of each controller counted, not shown."""
+    watching = [line for line in errors if line.startswith("alarm_decode: watching ")]
+    print(f"standard error: {len(watching)} lines \"alarm_decode: watching ...\"")
+    for line in errors:
+        if line not in watching:
+            print(f"standard error: {line}")
+
+
 def load():
     return "load average " + ", ".join(f"{value:.2f}" for value in os.getloadavg())
 
@@ -401,6 +469,41 @@ def print_latency(pairs, label):
         print(f"{label}: no events")
         return
     print(f"{label}: {len(latencies)} events, median {statistics.median(latencies):.1f} ms, "
+          f"99th percentile {percentile(latencies, 0.99):.1f} ms, "
+          f"most {max(latencies):.1f} ms")
+
+
+def sp_latency(taken, since):
+    """taken: Subscriber.sp_events(); live flags read since (seconds) to their arrival."""
+    print_latency_ms([1000 * arrival - stamp for arrival, (*_, stamp), historical in taken
+                      if not historical and stamp >= 1000 * since],
+                     "Sparkplug DDATA, read to subscriber")
+
+
+def sp_compare(held, taken):
+    """Held flag events and the DDATA flags that came: missing, devices out of order, repeats,
+    not historical."""
+    wanted = [sp_key(e) for e in held if "flag" in e]
+    wanted_set = set(wanted)
+    got = [(k, h) for _, k, h in taken if k in wanted_set]
+    came = {k for k, _ in got}
+    missing = [k for k in wanted if k not in came]
+    want_by, got_by, seen = {}, {}, set()
+    for k in wanted:
+        want_by.setdefault(k[0], []).append(k)
+    for k, _ in got:
+        if k not in seen:
+            seen.add(k)
+            got_by.setdefault(k[0], []).append(k)
+    out_of_order = [name for name in want_by if got_by.get(name, []) != want_by[name]]
+    return missing, out_of_order, len(got) - len(seen), sum(1 for _, h in got if not h)
+
+
+def print_latency_ms(latencies, label):
+    if not latencies:
+        print(f"{label}: no events")
+        return
+    print(f"{label}: {len(latencies)} flags, median {statistics.median(latencies):.1f} ms, "
           f"99th percentile {percentile(latencies, 0.99):.1f} ms, "
           f"most {max(latencies):.1f} ms")
 
@@ -418,6 +521,8 @@ def watched(program, folder, controllers, settings, broker, subscriber_args=()):
         flipper.flip(index)
     watch.wait_events(len(settings), "from every controller's first change")
     subscriber.wait_for({key(e) for _, e in watch.events()}, "the first changes on the broker")
+    if SPARKPLUG:
+        subscriber.wait_born([name for name, _ in settings], "of every controller's DBIRTH")
     return subscriber, watch, flipper
 
 
@@ -457,8 +562,13 @@ def steady(program, seconds, serial, poll_ms):
         watch.wait_events(flipper.flips(), "of every change")
         printed = watch.events()
         subscriber.wait_for({key(e) for _, e in printed}, "every change on the broker")
+        changes = [e for _, e in printed[len(settings):]]
+        if SPARKPLUG:
+            subscriber.wait_for({sp_key(e) for e in changes if "flag" in e},
+                                "every change in DDATA")
         code = watch.stop()
         published = subscriber.events()
+        sp_taken = subscriber.sp_events()
         subscriber.close()
         rows = history_count(folder)
         history = os.path.join(folder, "alarm-decoder", "history.sqlite")
@@ -488,8 +598,12 @@ def steady(program, seconds, serial, poll_ms):
     missing, out_of_order, repeats = compare([e for _, e in printed], [e for _, e in published])
     print(f"missing on the broker: {len(missing)}; controllers out of order: {len(out_of_order)}; "
           f"repeats: {repeats}")
-    for line in errors:
-        print(f"standard error: {line}")
+    if SPARKPLUG:
+        sp_latency(sp_taken, start)
+        missing, out_of_order, repeats, _ = sp_compare(changes, sp_taken)
+        print(f"Sparkplug: missing in DDATA: {len(missing)}; devices out of order: "
+              f"{len(out_of_order)}; repeats: {repeats}")
+    print_errors(errors)
     shutil.rmtree(folder, True)
 
 
@@ -519,9 +633,16 @@ def outage(program, seconds):
         print(f"end: {load()}", flush=True)
         back = broker.start()
         subscriber.wait_for({key(e) for e in held}, "every held event on the broker", 300)
+        if SPARKPLUG:
+            subscriber.wait_for({sp_key(e) for e in held if "flag" in e},
+                                "every held change in DDATA", 300)
         connected = next(stamp for stamp, line in watch.errors.lines
-                         if "connected again" in line)
+                         if "connected again" in line and "Sparkplug:" not in line)
+        sp_connected = next((stamp for stamp, line in watch.errors.lines
+                             if "connected again" in line and "Sparkplug:" in line),
+                            None)
         published = subscriber.events()
+        sp_taken = subscriber.sp_events()
         held_keys = {key(e) for e in held}
         arrivals = [a for a, e in published if key(e) in held_keys]
         code = watch.stop()
@@ -540,14 +661,52 @@ def outage(program, seconds):
         held, [e for _, e in published if key(e) in held_keys])
     print(f"missing on the broker: {len(missing)}; controllers out of order: {len(out_of_order)}; "
           f"repeats: {repeats}")
-    for line in errors:
-        print(f"standard error: {line}")
+    if SPARKPLUG:
+        held_sp = {sp_key(e) for e in held if "flag" in e}
+        sp_arrivals = [a for a, k, _ in sp_taken if k in held_sp]
+        print(f"Sparkplug: {len(held_sp)} held flag changes; the node connected again after "
+              f"{sp_connected - back:.2f} s; first held DDATA at the subscriber after "
+              f"{min(sp_arrivals) - back:.2f} s, the last after {max(sp_arrivals) - back:.2f} s "
+              f"({max(sp_arrivals) - sp_connected:.2f} s after the connection)")
+        missing, out_of_order, repeats, live = sp_compare(held, sp_taken)
+        print(f"Sparkplug: missing in DDATA: {len(missing)}; devices out of order: "
+              f"{len(out_of_order)}; repeats: {repeats}; not marked historical: {live}")
+    print_errors(errors)
     shutil.rmtree(folder, True)
+
+
+def options(args):
+    """Takes the options off the front of args."""
+    global CONTROLLERS, SPARKPLUG, WATCH_CPU
+    while args and args[0] in ("--controllers", "--sparkplug", "--cpu"):
+        option = args.pop(0)
+        if option == "--controllers":
+            CONTROLLERS = int(args.pop(0))
+        elif option == "--cpu":
+            WATCH_CPU = args.pop(0)
+        else:
+            SPARKPLUG = True
+
+
+def sparkplug_classes(folder):
+    """Python's protobuf classes of the program's own .proto, made by protoc in folder."""
+    global PB
+    proto = os.path.join(HERE, "..", "alarm_decoder", "sparkplug", "sparkplug_b.proto")
+    subprocess.run(["protoc", f"-I{os.path.dirname(proto)}", f"--python_out={folder}", proto],
+                   check=True)
+    sys.path.insert(0, folder)
+    import sparkplug_b_pb2
+    PB = sparkplug_b_pb2
 
 
 def main():
     args = sys.argv[1:]
     program = os.path.abspath(args.pop(0))
+    options(args)
+    generated = tempfile.mkdtemp(prefix="plant_load_pb_")
+    CLEANUPS.insert(0, lambda: shutil.rmtree(generated, True))
+    if SPARKPLUG:
+        sparkplug_classes(generated)
     try:
         if args[:1] == ["--outage"]:
             outage(program, float(args[1]) if len(args) > 1 else 600)
