@@ -297,7 +297,7 @@ void Broker_Link::Up() {
     Up_ = true;
     Backoff_S_ = 1;
     if (Outage_Told_) {
-        const std::size_t Held = Outbox_.Held();
+        const std::size_t Held = Outbox_.Held() + (Role_.Held ? Role_.Held() : 0);
         Say_(Role_.Who + " at " + Settings_.Place().toStdString() + " connected again; " +
              (Held == 1 ? std::string("1 held event is")
                         : std::to_string(Held) + " held events are") +

@@ -46,6 +46,9 @@ struct Broker_Role {
     // Subscribed to (QoS 1) on each connection before Up is told.
     std::vector<std::string> Subscriptions;
     std::function<void()> Up;
+    // What its owner holds for the broker beside the link's own outbox (none where empty),
+    // told in the line of the broker's return.
+    std::function<std::size_t()> Held;
     std::function<void(const std::string& Topic, const std::string& Payload)> Heard;
 };
 

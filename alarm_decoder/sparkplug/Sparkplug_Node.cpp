@@ -47,6 +47,7 @@ Sparkplug_Node::Sparkplug_Node(Parts Given, Tell Say)
     if (!State_Topic_.empty())
         Role.Subscriptions.push_back(State_Topic_);
     Role.Up = [this] { Connected(); };
+    Role.Held = [this] { return Held_.size(); };
     Role.Heard = [this](const std::string& Topic, const std::string& Payload) {
         Heard(Topic, Payload);
     };

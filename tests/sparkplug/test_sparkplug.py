@@ -532,6 +532,10 @@ class Outages(Edge_Node):
         for alarm, flag in ((1, "E001"), (3, "E002"), (2, "E001"), (0, "E002")):
             printed += self.change(lines, alarm, f'"{flag}"')
         self.broker.start()
+        # The return's line counts what the node held, not the link's own (empty) outbox.
+        told = errors.until(lambda line: "connected again" in line, "the broker back")
+        self.assertTrue(told[-1].endswith("connected again; 4 held events are published now"),
+                        told[-1])
         messages = host.until("NBIRTH", "the births after the outage")
         while len([m for m in messages if kind_of(m) == "DDATA"]) < len(printed):
             messages.append(host.next("the outage's changes"))
