@@ -19,48 +19,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/screen_pixels.sh"
 . "$here/checks.sh" end_to_end_144dpi
 . "$here/driving.sh"
-within() { # name, low, high, actual: low <= actual <= high
-    check "$1" "in $2..$3" "$( (($4 >= $2 && $4 <= $3)) && echo "in $2..$3" || echo "$4")"
-}
-
-wineserver=/usr/lib/wine/wineserver
-[ -x "$wineserver" ] || wineserver=wineserver
-reg() { ALARM_WINE_TIMEOUT=60 "$here/wine_run.sh" reg "$@" >/dev/null 2>&1; }
-# Every Wine process of the prefix has ended, and with them the server: the next one starts
-# afresh and reads the resolution anew.
-settle() { timeout 60 "$wineserver" -w; }
-
-scratch=$(mktemp -d)
-run=$scratch/run
-mkdir "$run"
-app=
-desktop_key='HKCU\Control Panel\Desktop'
-x11_key='HKCU\Software\Wine\X11 Driver'
-had_pixels=$(reg query "$desktop_key" /v LogPixels && echo yes)
+. "$here/at_150_percent.sh"
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
     settle
-    if [ -n "$had_pixels" ]; then
-        reg add "$desktop_key" /v LogPixels /t REG_DWORD /d 96 /f
-    else
-        reg delete "$desktop_key" /v LogPixels /f
-    fi
-    reg delete "$x11_key" /v Decorated /f
-    settle
-    rm -rf "$scratch"
+    back_from_150_percent
 }
 trap cleanup EXIT
-settle
-reg add "$desktop_key" /v LogPixels /t REG_DWORD /d 144 /f
-reg add "$x11_key" /v Decorated /t REG_SZ /d N /f
-settle
-cp "$exe" "$run/"
-cp "$help_file" "$run/HelpStr_01.txt"
-
-geometry() { # window id: "x y width height" of the X window on the screen
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-        /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
-}
+to_150_percent "$exe" "$help_file"
 placed() { # window id, x, y: waits up to five seconds for the window manager to place it
     for _ in $(seq 50); do
         read -r x y _ < <(geometry "$1")
