@@ -95,8 +95,14 @@ class Folder(unittest.TestCase):
 
     def run_program(self, *args, tz=None, text=True, command=()):
         env = dict(os.environ, **({"TZ": zone(tz)} if tz else {}))
-        return subprocess.run([*command, *COMMAND, *args], cwd=self.folder, text=text,
-                              capture_output=True, timeout=LIMIT, env=env)
+        result = subprocess.run([*command, *COMMAND, *args], cwd=self.folder, text=text,
+                                capture_output=True, timeout=LIMIT, env=env)
+        # Exit 1 without a word is never the program's (each refusal is told); seen once under
+        # Wine, whose own errors WINEDEBUG=-all keeps quiet: once more, then as it is.
+        if UNDER_WINE and (result.returncode, result.stdout, result.stderr) == (1, "", ""):
+            result = subprocess.run([*command, *COMMAND, *args], cwd=self.folder, text=text,
+                                    capture_output=True, timeout=LIMIT, env=env)
+        return result
 
     def events(self, history):
         with contextlib.closing(sqlite3.connect(history)) as db:
