@@ -54,8 +54,14 @@ class Folder(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
 
     def run_program(self, *args, stdin=None):
-        return subprocess.run([*PROGRAM, *args], cwd=self.folder, input=stdin, text=True,
-                              capture_output=True, timeout=LIMIT)
+        result = subprocess.run([*PROGRAM, *args], cwd=self.folder, input=stdin, text=True,
+                                capture_output=True, timeout=LIMIT)
+        # Exit 1 without a word is never the program's (each refusal is told); seen under Wine,
+        # whose own errors WINEDEBUG=-all keeps quiet: once more, then as it is.
+        if UNDER_WINE and (result.returncode, result.stdout, result.stderr) == (1, "", ""):
+            result = subprocess.run([*PROGRAM, *args], cwd=self.folder, input=stdin, text=True,
+                                    capture_output=True, timeout=LIMIT)
+        return result
 
     def help_file(self, text):
         with open(os.path.join(self.folder, "HelpStr_01.txt"), "w", encoding="utf-8") as file:
