@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,19 @@ struct Watch_Read {
     std::vector<Alarm_Event> Events;  // what it reports, in the order it reports it
 };
 
-// One consumer of a watch: the alarm history, the printed lines. Each read goes to every sink
-// in the order the watch was given them before the next read is made.
+// One consumer of a watch: the alarm history, the printed lines. The reads that end together
+// go to every sink in the order the watch was given them, each sink taking them all, in the
+// order they ended, before the next.
 class Watch_Sink {
 public:
     virtual ~Watch_Sink() = default;
     virtual void Started(std::int64_t Utc_Ms) = 0;
     virtual void Read(const Watch_Read& Read) = 0;
+    // A sink that does better with them at once (one transaction for the history) says so.
+    virtual void Reads(std::span<const Watch_Read> Reads) {
+        for (const Watch_Read& Each : Reads)
+            Read(Each);
+    }
     // About once a second, for what a sink does between reads.
     virtual void Tick(std::int64_t Utc_Ms) = 0;
     virtual void Stopped(std::int64_t Utc_Ms) = 0;

@@ -1,5 +1,7 @@
 #include "History_Sink.h"
 
+#include <vector>
+
 History_Sink::History_Sink(std::string Path, int Keep_Days,
                            std::function<void(const std::string&)> Warn)
     : Store_(std::move(Path), Keep_Days), Warn_(std::move(Warn)) {}
@@ -14,6 +16,16 @@ void History_Sink::Started(std::int64_t Utc_Ms) { Tell(Store_.Watch_Started(Utc_
 void History_Sink::Read(const Watch_Read& Read) {
     if (!Read.Events.empty())
         Tell(Store_.Append(Read.Events, Read.Utc_Ms));
+}
+
+// Reads that ended together are synced to disk once: a burst of controllers answering in the
+// same moment costs one sync, not one each.
+void History_Sink::Reads(std::span<const Watch_Read> Reads) {
+    std::vector<History_Event> Events;
+    for (const Watch_Read& Each : Reads)
+        Events.insert(Events.end(), Each.Events.begin(), Each.Events.end());
+    if (!Events.empty())
+        Tell(Store_.Append(Events, Reads.back().Utc_Ms));
 }
 
 void History_Sink::Tick(std::int64_t Utc_Ms) { Tell(Store_.Tick(Utc_Ms)); }

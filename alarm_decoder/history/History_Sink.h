@@ -15,6 +15,7 @@ public:
 
     void Started(std::int64_t Utc_Ms) override;
     void Read(const Watch_Read& Read) override;
+    void Reads(std::span<const Watch_Read> Reads) override;
     void Tick(std::int64_t Utc_Ms) override;
     void Stopped(std::int64_t Utc_Ms) override;
 

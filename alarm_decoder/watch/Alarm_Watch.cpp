@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <exception>
+#include <utility>
 
 namespace {
 constexpr int Sink_Tick_Ms = 1000;
@@ -23,6 +24,7 @@ struct Alarm_Watch::Watched {
     explicit Watched(Controller_Reader& R) : Reader(R), Name(R.Settings().Name.toStdString()) {}
     Controller_Reader& Reader;
     std::string Name;
+    QTimer First; // its share of the interval, from the start to its ticks
     QTimer Ticks;
     std::optional<Alarm_Words> Last;
     bool Unreachable = false;
@@ -41,6 +43,14 @@ Alarm_Watch::Alarm_Watch(const std::vector<Controller_Reader*>& Readers, std::st
         W->Ticks.setTimerType(Qt::PreciseTimer);
         connect(&W->Ticks, &QTimer::timeout, this,
                 [this, W] { Guarded([W] { W->Reader.Read(); }); });
+        W->First.setSingleShot(true);
+        W->First.setTimerType(Qt::PreciseTimer);
+        connect(&W->First, &QTimer::timeout, this, [this, W] {
+            Guarded([W] {
+                W->Ticks.start();
+                W->Reader.Read();
+            });
+        });
         connect(Reader, &Controller_Reader::Read_Done, this,
                 [this, W](Alarm_Words Words) { Guarded([&] { Read_Done(*W, Words); }); });
         connect(Reader, &Controller_Reader::Read_Failed, this,
@@ -55,6 +65,10 @@ Alarm_Watch::Alarm_Watch(const std::vector<Controller_Reader*>& Readers, std::st
                 Sink->Tick(Now);
         });
     });
+    // Zero: after the answers the loop is dealing with now, before anything else is read.
+    Hand_Over_Soon_.setSingleShot(true);
+    Hand_Over_Soon_.setInterval(0);
+    connect(&Hand_Over_Soon_, &QTimer::timeout, this, [this] { Guarded([this] { Hand_Over(); }); });
 }
 
 Alarm_Watch::~Alarm_Watch() = default;
@@ -75,29 +89,48 @@ void Alarm_Watch::Start() {
     for (Watch_Sink* Sink : Sinks_)
         Sink->Started(Now);
     Sink_Ticks_.start();
-    for (const auto& Controller : Controllers_) {
-        Controller->Ticks.start();
-        Controller->Reader.Read();
+    const auto Count = static_cast<std::int64_t>(Controllers_.size());
+    for (std::int64_t N = 0; N < Count; ++N) {
+        Watched& Controller = *Controllers_[static_cast<std::size_t>(N)];
+        const std::int64_t Share = Controller.Ticks.interval() * N / Count;
+        if (Share == 0)
+            Controller.Ticks.start();
+        else
+            Controller.First.start(static_cast<int>(Share));
+        Controller.Reader.Read();
     }
 }
 
 void Alarm_Watch::Stop() {
     if (!Running_)
         return;
+    Hand_Over();
     Running_ = false;
-    for (const auto& Controller : Controllers_)
+    for (const auto& Controller : Controllers_) {
+        Controller->First.stop();
         Controller->Ticks.stop();
+    }
     Sink_Ticks_.stop();
     const std::int64_t Now = QDateTime::currentMSecsSinceEpoch();
     for (Watch_Sink* Sink : Sinks_)
         Sink->Stopped(Now);
 }
 
-void Alarm_Watch::Hand_Over(Watch_Read& Read) {
+void Alarm_Watch::Gather(Watch_Read Read) {
     if (!Running_)
         return;
+    Gathered_.push_back(std::move(Read));
+    if (!Hand_Over_Soon_.isActive())
+        Hand_Over_Soon_.start();
+}
+
+void Alarm_Watch::Hand_Over() {
+    Hand_Over_Soon_.stop();
+    if (Gathered_.empty() || !Running_)
+        return;
+    const std::vector<Watch_Read> Reads = std::exchange(Gathered_, {});
     for (Watch_Sink* Sink : Sinks_)
-        Sink->Read(Read);
+        Sink->Reads(Reads);
 }
 
 void Alarm_Watch::Read_Done(Watched& Controller, Alarm_Words Words) {
@@ -119,7 +152,7 @@ void Alarm_Watch::Read_Done(Watched& Controller, Alarm_Words Words) {
             {0, Read.Utc_Ms, Read.Offset_S, Controller.Name,
              Change.Raised ? Alarm_Event::Kind::Raised : Alarm_Event::Kind::Cleared, Change.Flag,
              Meanings_.Meaning(Change.Flag)});
-    Hand_Over(Read);
+    Gather(std::move(Read));
 }
 
 void Alarm_Watch::Read_Failed(Watched& Controller, const QString& Reason) {
@@ -129,5 +162,5 @@ void Alarm_Watch::Read_Failed(Watched& Controller, const QString& Reason) {
         Read.Events.push_back({0, Read.Utc_Ms, Read.Offset_S, Controller.Name,
                                Alarm_Event::Kind::Unreachable, 0, Reason.toStdString()});
     }
-    Hand_Over(Read);
+    Gather(std::move(Read));
 }

@@ -16,6 +16,10 @@
 // cleared since that controller's read before and the controller lost (once) or found again,
 // to its sinks in their order: the history first, so that what the others show is on disk.
 // One watch, in one event loop, for every controller and every consumer.
+//
+// The controllers' reads are spread over their interval, as a Modbus master spreads its
+// requests, rather than all made in one burst; reads that still end in the same moment are
+// handed over together, so that the history syncs them once.
 class Alarm_Watch : public QObject {
     Q_OBJECT
 
@@ -25,9 +29,12 @@ public:
                 std::vector<Watch_Sink*> Sinks);
     ~Alarm_Watch() override;
 
-    // Reads each now and then at every tick of its poll interval.
+    // Reads every controller now, so that each is shown at once, then the n-th of N again after
+    // n/N of its poll interval and from there at every tick of it: no gap longer than the
+    // interval, and the reads that follow spread over it.
     void Start();
-    // Tells the sinks that the watch has ended; nothing is read after.
+    // Tells the sinks that the watch has ended, after the reads already made; nothing is read
+    // after.
     void Stop();
 
 Q_SIGNALS:
@@ -38,7 +45,8 @@ private:
     struct Watched;
     void Read_Done(Watched& Controller, Alarm_Words Words);
     void Read_Failed(Watched& Controller, const QString& Reason);
-    void Hand_Over(Watch_Read& Read);
+    void Gather(Watch_Read Read);
+    void Hand_Over();
     template <class Body> void Guarded(Body&& Run) noexcept;
 
     std::vector<std::unique_ptr<Watched>> Controllers_;
@@ -46,5 +54,9 @@ private:
     std::vector<Watch_Sink*> Sinks_;
     Flag_Meanings Meanings_;
     QTimer Sink_Ticks_;
+    // Reads ended since the loop last came round, handed over when it has dealt with every
+    // answer that came with them.
+    std::vector<Watch_Read> Gathered_;
+    QTimer Hand_Over_Soon_;
     bool Running_ = false;
 };
