@@ -163,6 +163,9 @@ void Broker_Link::Connect_Next() {
     }
     mosquitto_int_option(Mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_int_option(Mosq_, MOSQ_OPT_SEND_MAXIMUM, 0); // the window is kept here
+    // Each event is a small message of its own: Nagle's algorithm would hold one back until the
+    // broker has acknowledged the one before.
+    mosquitto_int_option(Mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     Last_Word_ = Role_.Last_Word();
     const int Will =
         mosquitto_will_set(Mosq_, Last_Word_.Topic.c_str(), int(Last_Word_.Payload.size()),
