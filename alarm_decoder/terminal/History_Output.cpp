@@ -58,8 +58,11 @@ std::string Padded(std::string Text, std::size_t Width, bool Right = false) {
 
 void Print_Csv_Record(const std::vector<std::string>& Fields) {
     std::string Record;
-    for (const std::string& Field : Fields)
-        Record += (Record.empty() ? "" : ",") + Csv_Field(Field);
+    for (const std::string& Field : Fields) {
+        if (!Record.empty())
+            Record += ',';
+        Record += Csv_Field(Field);
+    }
     Write_Output_Text(Record + "\r\n");
 }
 } // namespace

@@ -17,7 +17,7 @@ TEST(Sparkplug_Payload, Every_Value_Kind_Back_As_Sent) {
                                                            std::string("Überdruck \"A\"")};
     for (std::size_t Index = 0; Index < Values.size(); ++Index) {
         Sparkplug_Metric Metric;
-        Metric.Name = "M" + std::to_string(Index);
+        Metric.Name = std::string("M").append(std::to_string(Index));
         Metric.Timestamp = 1000 + Index;
         Metric.Type = Sparkplug_Type::String;
         Metric.Historical = Index % 2 == 1;
