@@ -14,6 +14,24 @@ import time
 BROKERS = []
 
 
+def stop_brokers():
+    """Every mosquitto still running killed: the suite's last cleanup."""
+    for process in BROKERS:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def report(suite, result):
+    """The suite's last line, "SUITE: N passed, M failed", counting tests: a test with failed
+    subtests is one failure, as ctest and script/windows-test count."""
+    failed = len({getattr(test, "test_case", test).id()
+                  for test, _ in result.failures + result.errors})
+    passed = result.testsRun - failed - len(result.skipped)
+    print(f"{suite}: {passed} passed, {failed} failed", flush=True)
+    return failed
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))

@@ -26,7 +26,7 @@ from modbus_peer import Server, words  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mqtt_peers  # noqa: E402
-from mqtt_peers import BROKERS, Mosquitto, Stream, free_port  # noqa: E402
+from mqtt_peers import Mosquitto, Stream, free_port  # noqa: E402
 
 PROGRAM = None
 # The command that runs it, and whether that is Wine (known before the tests are).
@@ -533,21 +533,11 @@ class Will(Watching):
         online_then(self.stop, f"offline on {STOP.name}")
 
 
-def stop_brokers():
-    for process in BROKERS:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-
-
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     COMMAND = [WINE_RUN, PROGRAM] if UNDER_WINE else [PROGRAM]
     try:
         outcome = unittest.main(verbosity=2, exit=False).result
     finally:
-        stop_brokers()
-    failed = len(outcome.failures) + len(outcome.errors)
-    passed = outcome.testsRun - failed - len(outcome.skipped)
-    print(f"alarm_broker: {passed} passed, {failed} failed", flush=True)
-    sys.exit(1 if failed else 0)
+        mqtt_peers.stop_brokers()
+    sys.exit(1 if mqtt_peers.report("alarm_broker", outcome) else 0)

@@ -32,7 +32,7 @@ from modbus_peer import Server, words  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "broker"))
 import mqtt_peers  # noqa: E402
-from mqtt_peers import BROKERS, Mosquitto, free_port  # noqa: E402
+from mqtt_peers import Mosquitto, free_port  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
@@ -685,14 +685,8 @@ def main():
         program = unittest.main(argv=[sys.argv[0], *sys.argv[3:]], exit=False, verbosity=2)
     finally:
         shutil.rmtree(generated, True)
-        for broker in BROKERS:
-            if broker.poll() is None:
-                broker.kill()
-                broker.wait()
-    result = program.result
-    failed = len(result.failures) + len(result.errors)
-    print(f"alarm_sparkplug: {result.testsRun - failed} passed, {failed} failed")
-    return 0 if result.wasSuccessful() else 1
+        mqtt_peers.stop_brokers()
+    return 1 if mqtt_peers.report("alarm_sparkplug", program.result) else 0
 
 
 if __name__ == "__main__":
