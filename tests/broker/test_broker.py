@@ -25,7 +25,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from modbus_peer import Server, words  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mqtt_peers import BROKERS, Mosquitto, Stream, free_port  # noqa: E402
+import mqtt_peers  # noqa: E402
+from mqtt_peers import Mosquitto, Stream, free_port  # noqa: E402
 
 PROGRAM = None
 # The command that runs it, and whether that is Wine (known before the tests are).
@@ -65,32 +66,13 @@ class Broker(Mosquitto):
             "per_listener_settings false", "allow_anonymous false",
             f"password_file {passwords}", f"persistence {str(persistence).lower()}",
             f"persistence_location {folder}/", "log_dest stderr",
-            f"listener {self.port} 127.0.0.1"]
-        for port, name in ((self.tls_port, "localhost"), (self.other_tls_port, "other")):
-            config += [f"listener {port} 127.0.0.1", f"cafile {self.ca}",
-                       f"certfile {folder}/{name}.crt", f"keyfile {folder}/{name}.key"]
-        config += [f"listener {self.client_cert_port} 127.0.0.1", f"cafile {self.ca}",
-                   f"certfile {folder}/localhost.crt", f"keyfile {folder}/localhost.key",
-                   "require_certificate true"]
+            f"listener {self.port} 127.0.0.1", *self.tls_listener(self.tls_port),
+            *self.tls_listener(self.other_tls_port, "other"),
+            *self.tls_listener(self.client_cert_port, require_certificate=True)]
         if os.geteuid() == 0:
             config.append("user root")  # else it becomes "mosquitto", who cannot read here
         with open(self.config, "w") as file:
             file.write("\n".join(config) + "\n")
-
-    def make_certificates(self):
-        self.ca = os.path.join(self.folder, "ca.crt")
-        key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-        run("openssl", "req", "-x509", *key, "-keyout", "ca.key", "-out", "ca.crt", "-days", "2",
-            "-subj", "/CN=Alarm Decoder test CA", cwd=self.folder)
-        for name, names in (("localhost", "DNS:localhost,IP:127.0.0.1"),
-                            ("other", "DNS:broker.invalid")):
-            with open(os.path.join(self.folder, f"{name}.ext"), "w") as file:
-                file.write(f"subjectAltName={names}\n")
-            run("openssl", "req", *key, "-keyout", f"{name}.key", "-out", f"{name}.csr",
-                "-subj", f"/CN={names.split(',')[0][4:]}", cwd=self.folder)
-            run("openssl", "x509", "-req", "-in", f"{name}.csr", "-CA", "ca.crt", "-CAkey",
-                "ca.key", "-CAcreateserial", "-out", f"{name}.crt", "-days", "2", "-extfile",
-                f"{name}.ext", cwd=self.folder)
 
     def start(self):
         self.start_listening((self.port, self.tls_port, self.other_tls_port,
@@ -205,23 +187,12 @@ class Watching(unittest.TestCase):
         return path
 
     def start_watch(self, settings, *extra):
-        process = subprocess.Popen(
-            [*COMMAND, "--controller", settings, "--watch", "--json", "--no-history", *extra],
-            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-            start_new_session=UNDER_WINE)
+        return mqtt_peers.start_watch(
+            self, [*COMMAND, "--controller", settings, "--watch", "--json", "--no-history",
+                   *extra], lambda process: signal_watch(process, signal.SIGKILL), LIMIT,
+            UNDER_WINE)
 
-        def end():
-            if process.poll() is None:
-                signal_watch(process, signal.SIGKILL)
-            process.wait()
-            process.stdout.close()
-            process.stderr.close()
-        self.addCleanup(end)
-        return process, Stream(process.stdout, LIMIT), Stream(process.stderr, LIMIT)
-
-    def change(self, lines, alarm, what):
-        self.set_flags(alarm)
-        return lines.until(lambda line: what in line, f"a line with {what}")
+    change = mqtt_peers.change
 
     def stop(self, process):
         process.send_signal(STOP)
@@ -363,6 +334,8 @@ class Refusals(Watching):
             ({"Host": "localhost", "Port": broker.client_cert_port, "CA_File": broker.ca},
              "(TLS: the broker asks for a client certificate and none is given ([MQTT] "
              "Cert_File and Key_File)); "),
+            ({"Host": "localhost", "Port": broker.client_cert_port, "CA_File": broker.ca,
+              "Cert_File": "client.crt", "Key_File": "client.key"}, None),
             ({"Host": "localhost", "Port": broker.tls_port, "CA_File": broker.ca}, None),
             ({"Host": "127.0.0.1", "Port": broker.tls_port, "CA_File": broker.ca}, None),
         ]
@@ -560,21 +533,11 @@ class Will(Watching):
         online_then(self.stop, f"offline on {STOP.name}")
 
 
-def stop_brokers():
-    for process in BROKERS:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-
-
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     COMMAND = [WINE_RUN, PROGRAM] if UNDER_WINE else [PROGRAM]
     try:
         outcome = unittest.main(verbosity=2, exit=False).result
     finally:
-        stop_brokers()
-    failed = len(outcome.failures) + len(outcome.errors)
-    passed = outcome.testsRun - failed - len(outcome.skipped)
-    print(f"alarm_broker: {passed} passed, {failed} failed", flush=True)
-    sys.exit(1 if failed else 0)
+        mqtt_peers.stop_brokers()
+    sys.exit(1 if mqtt_peers.report("alarm_broker", outcome) else 0)

@@ -31,7 +31,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from modbus_peer import Server, words  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "broker"))
-from mqtt_peers import BROKERS, Mosquitto, Stream, free_port  # noqa: E402
+import mqtt_peers  # noqa: E402
+from mqtt_peers import Mosquitto, free_port  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
@@ -70,22 +71,31 @@ def ms_of(text):
 
 
 class Broker(Mosquitto):
-    """Debian's mosquitto on a loopback port, anonymous."""
+    """Debian's mosquitto on a loopback port, anonymous; with tls, two TLS listeners beside it
+    (certificates made here with openssl), one that demands a client certificate."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, tls=False):
         super().__init__(folder, LIMIT)
         self.port = free_port()
+        self.ports = [self.port]
+        # The host's session is kept across the broker's restarts, and what it missed
+        # while it connected again: it sees every message the edge node sent.
+        config = [f"listener {self.port} 127.0.0.1", "allow_anonymous true",
+                  "persistence true", f"persistence_location {folder}/",
+                  "queue_qos0_messages true", "log_dest stderr"]
+        if tls:
+            self.make_certificates()
+            self.tls_port, self.client_cert_port = free_port(), free_port()
+            self.ports += [self.tls_port, self.client_cert_port]
+            config += self.tls_listener(self.tls_port)
+            config += self.tls_listener(self.client_cert_port, require_certificate=True)
+        if os.geteuid() == 0:
+            config.append("user root")
         with open(self.config, "w") as file:
-            # The host's session is kept across the broker's restarts, and what it missed
-            # while it connected again: it sees every message the edge node sent.
-            file.write(f"listener {self.port} 127.0.0.1\nallow_anonymous true\n"
-                       f"persistence true\npersistence_location {folder}/\n"
-                       "queue_qos0_messages true\nlog_dest stderr\n")
-            if os.geteuid() == 0:
-                file.write("user root\n")
+            file.write("\n".join(config) + "\n")
 
     def start(self):
-        self.start_listening((self.port,))
+        self.start_listening(self.ports)
 
 
 class Host:
@@ -234,6 +244,8 @@ class Sequence:
 
 
 class Edge_Node(unittest.TestCase):
+    TLS = False  # whether the broker has its TLS listeners
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="alarm_sparkplug_test_")
         self.addCleanup(shutil.rmtree, self.folder, True)
@@ -243,7 +255,7 @@ class Edge_Node(unittest.TestCase):
         with open(self.path("HelpStr_01.txt"), "w", encoding="utf-8") as file:
             file.write("Caption\n" + "".join(f"{flag_name(flag)}: {text}\n"
                                              for flag, text in MEANINGS.items()))
-        self.broker = Broker(self.folder)
+        self.broker = Broker(self.folder, self.TLS)
         self.addCleanup(self.broker.stop)
         self.broker.start()
 
@@ -271,25 +283,11 @@ class Edge_Node(unittest.TestCase):
         return path
 
     def start_watch(self, settings):
-        process = subprocess.Popen(
-            [*COMMAND, "--controller", settings, "--watch", "--json", "--history",
-             self.path("history.sqlite")],
-            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-            start_new_session=UNDER_WINE)
+        return mqtt_peers.start_watch(
+            self, [*COMMAND, "--controller", settings, "--watch", "--json", "--history",
+                   self.path("history.sqlite")], kill, LIMIT, UNDER_WINE)
 
-        def end():
-            if process.poll() is None:
-                kill(process)
-            process.wait()
-            process.stdout.close()
-            process.stderr.close()
-        self.addCleanup(end)
-        return process, Stream(process.stdout, LIMIT), Stream(process.stderr, LIMIT)
-
-    def change(self, lines, alarm, what):
-        """Sets the words and waits for the watch to print the change."""
-        self.set_flags(alarm)
-        return lines.until(lambda line: what in line, f"a line with {what}")
+    change = mqtt_peers.change
 
     def assert_stamped(self, payload, since_ms, until_ms):
         self.assertTrue(payload.HasField("timestamp"))
@@ -593,6 +591,50 @@ class Outages(Edge_Node):
         self.assertEqual(bd_seq(messages[-1][1]), (first + 1) % 256)
 
 
+class Over_Tls(Edge_Node):
+    TLS = True
+
+    def test_births_over_tls_with_and_without_a_client_certificate(self):
+        # [MQTT] has no Topic: the edge node's is the only connection to those ports, and the
+        # host reads what it sent from the plain one.
+        refused = ("(TLS: the broker asks for a client certificate and none is given ([MQTT] "
+                   "Cert_File and Key_File)); the watch goes on")
+        cases = [
+            ({"Port": self.broker.tls_port}, None),
+            ({"Port": self.broker.client_cert_port, "Cert_File": "client.crt",
+              "Key_File": "client.key"}, None),
+            ({"Port": self.broker.client_cert_port}, refused),
+        ]
+        for keys, refusal in cases:
+            with self.subTest(keys=keys):
+                host = Host(self, self.broker)
+                self.set_flags(5)
+                process, lines, errors = self.start_watch(self.controller_file(
+                    mqtt={"Host": "localhost", "CA_File": self.broker.ca, **keys}))
+                if refusal:
+                    said = errors.until(lambda line: "not reachable" in line, "the refusal")
+                    self.assertEqual(said[-1].split(" (")[0], "alarm_decode: Sparkplug: MQTT "
+                                     f"broker at localhost:{keys['Port']} not reachable")
+                    self.assertIn(refusal, said[-1])
+                    # The watch goes on.
+                    self.change(lines, 4, '"cleared"')
+                else:
+                    messages = host.until("DBIRTH", "the births over TLS")
+                    self.assertEqual([kind_of(message) for message in messages],
+                                     ["NBIRTH", "DBIRTH"])
+                    self.assertEqual(metrics_of(messages[1][1])["Alarm"].long_value, 5)
+                    self.change(lines, 4, '"cleared"')
+                    data = host.until("DDATA", "a change over TLS")[-1][1]
+                    self.assertEqual({name: value_of(metric)
+                                      for name, metric in metrics_of(data).items()},
+                                     {"Alarm": 4, "E001": False})
+                process.send_signal(STOP)
+                self.assertEqual(process.wait(timeout=LIMIT), 0)
+                if not refusal:
+                    host.until("NDEATH", "NDEATH on a clean stop over TLS")
+                host.close()
+
+
 class Section_Faults(Edge_Node):
     def test_every_fault_refused_with_file_section_and_key(self):
         cases = [
@@ -643,14 +685,8 @@ def main():
         program = unittest.main(argv=[sys.argv[0], *sys.argv[3:]], exit=False, verbosity=2)
     finally:
         shutil.rmtree(generated, True)
-        for broker in BROKERS:
-            if broker.poll() is None:
-                broker.kill()
-                broker.wait()
-    result = program.result
-    failed = len(result.failures) + len(result.errors)
-    print(f"alarm_sparkplug: {result.testsRun - failed} passed, {failed} failed")
-    return 0 if result.wasSuccessful() else 1
+        mqtt_peers.stop_brokers()
+    return 1 if mqtt_peers.report("alarm_sparkplug", program.result) else 0
 
 
 if __name__ == "__main__":
