@@ -1,7 +1,10 @@
 """What the controller tests share: the Modbus server of modbus_server.py as a child process,
-controller files, and a program's output read line by line as it comes."""
+controller files, a program's output read line by line as it comes, and a program's run under
+Wine."""
+import fcntl
 import os
 import queue
+import struct
 import subprocess
 import sys
 import threading
@@ -119,3 +122,49 @@ class Lines:
 
 def log(text):
     print(text, file=sys.stderr, flush=True)
+
+
+def wine_server():
+    """The process id of the wineserver running for WINEPREFIX, or None: the one holding its
+    lock, found where Debian's Wine keeps its server folder (/run/user/UID/wine, else a folder
+    under TMPDIR that the prefix's file "wineserver" names) or upstream's (/tmp/.wine-UID)."""
+    prefix = os.environ.get("WINEPREFIX", "")
+    try:
+        key = os.stat(prefix)
+        if os.path.isdir(f"/run/user/{os.getuid()}"):
+            base = f"/run/user/{os.getuid()}/wine"
+        elif os.path.exists(os.path.join(prefix, "wineserver")):
+            with open(os.path.join(prefix, "wineserver"), encoding="utf-8") as file:
+                base = os.path.join(os.environ.get("TMPDIR", "/tmp"), file.readline().strip())
+        else:
+            base = f"/tmp/.wine-{os.getuid()}"
+        lock = os.open(f"{base}/server-{key.st_dev:x}-{key.st_ino:x}/lock", os.O_WRONLY)
+    except OSError:
+        return None
+    try:
+        asked = struct.pack("hhqqi", fcntl.F_WRLCK, os.SEEK_SET, 0, 1, 0)
+        kind, _, _, _, pid = struct.unpack("hhqqi", fcntl.fcntl(lock, fcntl.F_GETLK, asked))
+    finally:
+        os.close(lock)
+    return None if kind == fcntl.F_UNLCK else pid
+
+
+def run_captured(command, under_wine, **options):
+    """subprocess.run(command, capture_output=True, **options), except that under Wine a run
+    that ends with exit 1 and not a word, which the program never does (each refusal is told),
+    is run once more, and a line on standard error says so. Seen in CI under Wine, cause not
+    found: ntdll ends a program so, silently, when the wineserver it starts fails; the line
+    tells how long the run took and which wineserver ran before and after it."""
+    server = wine_server() if under_wine else None
+    started = time.monotonic()
+    result = subprocess.run(command, capture_output=True, **options)
+    silent = (result.returncode, result.stdout, result.stderr) in ((1, "", ""), (1, b"", b""))
+    if not under_wine or not silent:
+        return result
+    took = time.monotonic() - started
+    after = wine_server()
+    result = subprocess.run(command, capture_output=True, **options)
+    log(f"modbus_peer: exit 1 and not a word under Wine after {took:.2f} s (wineserver "
+        f"{server or 'none'} before, {after or 'none'} after), run once more, exit "
+        f"{result.returncode} then: {subprocess.list2cmdline(command)}")
+    return result

@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from modbus_peer import LIMIT, Lines, Server, controller_file, words
+from modbus_peer import LIMIT, Lines, Server, controller_file, run_captured, words
 
 # The command that runs the program, and whether that is Wine (known before the tests are).
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -54,14 +54,8 @@ class Folder(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
 
     def run_program(self, *args, stdin=None):
-        result = subprocess.run([*PROGRAM, *args], cwd=self.folder, input=stdin, text=True,
-                                capture_output=True, timeout=LIMIT)
-        # Exit 1 without a word is never the program's (each refusal is told); seen under Wine,
-        # whose own errors WINEDEBUG=-all keeps quiet: once more, then as it is.
-        if UNDER_WINE and (result.returncode, result.stdout, result.stderr) == (1, "", ""):
-            result = subprocess.run([*PROGRAM, *args], cwd=self.folder, input=stdin, text=True,
-                                    capture_output=True, timeout=LIMIT)
-        return result
+        return run_captured([*PROGRAM, *args], UNDER_WINE, cwd=self.folder, input=stdin,
+                            text=True, timeout=LIMIT)
 
     def help_file(self, text):
         with open(os.path.join(self.folder, "HelpStr_01.txt"), "w", encoding="utf-8") as file:

@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-from modbus_peer import LIMIT, Lines, Server, controller_file, words
+from modbus_peer import LIMIT, Lines, Server, controller_file, run_captured, words
 
 PROGRAM = None
 # The command that runs it, and whether that is Wine (known before the tests are).
@@ -95,14 +95,8 @@ class Folder(unittest.TestCase):
 
     def run_program(self, *args, tz=None, text=True, command=()):
         env = dict(os.environ, **({"TZ": zone(tz)} if tz else {}))
-        result = subprocess.run([*command, *COMMAND, *args], cwd=self.folder, text=text,
-                                capture_output=True, timeout=LIMIT, env=env)
-        # Exit 1 without a word is never the program's (each refusal is told); seen once under
-        # Wine, whose own errors WINEDEBUG=-all keeps quiet: once more, then as it is.
-        if UNDER_WINE and (result.returncode, result.stdout, result.stderr) == (1, "", ""):
-            result = subprocess.run([*command, *COMMAND, *args], cwd=self.folder, text=text,
-                                    capture_output=True, timeout=LIMIT, env=env)
-        return result
+        return run_captured([*command, *COMMAND, *args], UNDER_WINE, cwd=self.folder,
+                            text=text, timeout=LIMIT, env=env)
 
     def events(self, history):
         with contextlib.closing(sqlite3.connect(history)) as db:

@@ -115,9 +115,7 @@ if(ALARM_DECODER_BUILD_UI)
     # The licences and notices in the zip and the MSI against what the Qt build compiled, and
     # their writer against a small build's kept sources, changed so that a part would go out
     # without its notice.
-    include(${PROJECT_SOURCE_DIR}/packaging/windows/Sqlite_Provenance.cmake)
-    include(${PROJECT_SOURCE_DIR}/packaging/windows/Mosquitto_Provenance.cmake)
-    include(${PROJECT_SOURCE_DIR}/packaging/windows/Nanopb_Provenance.cmake)
+    include(${PROJECT_SOURCE_DIR}/packaging/windows/Kept_Provenance.cmake)
     add_test(NAME windows_notices
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/packaged_notices.py ${CMAKE_BINARY_DIR}
                 ${QT6_INSTALL_PREFIX}/share/provenance ${ALARM_SQLITE_PROVENANCE}
