@@ -86,6 +86,10 @@ decoded() { # topic, jq filter: the filter on each payload of the topic, as Tahu
 # The payload's seq, then each metric as NAME=VALUE in the payload's order.
 seq_metrics='"\(.seq) " + ([.metrics[] | "\(.name)=\(.value)"] | join(" "))'
 bd_seq='.metrics[] | select(.name == "bdSeq") | .value'
+# A DBIRTH's other metrics as NAME=VALUE, then how many flags it names and how many are active.
+birth='[.metrics[] | select(.name | test("^E[0-9]{3}$"))] as $flags
+    | ([.metrics[] | select(.name | test("^E[0-9]{3}$") | not) | "\(.name)=\(.value)"] | join(" "))
+      + " \($flags | length) \([$flags[] | select(.value)] | length)"'
 
 msi_service_cleanup() {
     [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null
@@ -153,9 +157,10 @@ check "the history beside the controller file" "raised|E003 cleared|E003" \
 check "the watch recorded as ended" 1 \
     "$(history "SELECT count(*) FROM watches WHERE stopped_utc_ms IS NOT NULL")"
 
-# The edge node: [MQTT] naming the broker, without its Topic, and [Sparkplug] with its group.
-printf '[Controller]\r\nHost=127.0.0.1\r\nPort=%s\r\nAlarm_Register=100\r\nAlarm_E_Register=102\r\nPoll_Ms=200\r\n[MQTT]\r\nHost=127.0.0.1\r\nPort=%s\r\n[Sparkplug]\r\nGroup_Id=%s\r\nEdge_Node_Id=%s\r\n' \
-    "$port" "$mqtt_port" "$group" "$node" >"$site/Controller.ini"
+# The edge node: the same file with [MQTT] naming the broker, without its Topic, and [Sparkplug]
+# with its group.
+printf '[MQTT]\r\nHost=127.0.0.1\r\nPort=%s\r\n[Sparkplug]\r\nGroup_Id=%s\r\nEdge_Node_Id=%s\r\n' \
+    "$mqtt_port" "$group" "$node" >>"$site/Controller.ini"
 check "a subscriber to the group" yes "$(until_true subscribed && echo yes || echo no)"
 flags 0
 wine sc start "$name" >/dev/null 2>&1
@@ -167,7 +172,7 @@ check "NBIRTH: seq 0, bdSeq 0, Rebirth false, the version, one controller" \
 device=$prefix/DBIRTH/$node/controller
 check "DBIRTH of the controller" yes "$(until_true arrived "$device" 1 && echo yes || echo no)"
 check "DBIRTH: the words, reachable, 64 flags, none active" "Alarm=0 Alarm E=0 Reachable=true 64 0" \
-    "$(decoded "$device" '([.metrics[] | select(.name | test("^E[0-9]{3}$") | not) | "\(.name)=\(.value)"] | join(" ")) + " " + ([.metrics[] | select(.name | test("^E[0-9]{3}$"))] | length | tostring) + " " + ([.metrics[] | select(.name | test("^E[0-9]{3}$")) | select(.value)] | length | tostring)')"
+    "$(decoded "$device" "$birth")"
 check "DBIRTH: E003's meaning from the site's help file" "Example - cabinet door open" \
     "$(decoded "$device" '.metrics[] | select(.name == "E003") | .properties.Meaning.value')"
 flags 4
@@ -206,7 +211,7 @@ check "started again: NBIRTH with the next bdSeq" 1 \
 check "msiexec /x removes the product" 0 "$(msiexec remove /x "$(windows_path "$msi")")"
 check "the service is gone" "" "$(registry "$service_key")"
 check "no watch left running" "" "$(pgrep -f 'alarm_decode.exe --service' || true)"
-check "the removal stops the node: NDEATH" 1 \
+check "removed: NDEATH with that bdSeq" 1 \
     "$(until_true arrived "$prefix/NDEATH/$node" 2 && decoded "$prefix/NDEATH/$node" "$bd_seq" | sed -n 2p)"
 check "the site's files are kept" "Controller.ini Logs history.sqlite history.sqlite.sparkplug-node" \
     "$(cd "$site" 2>/dev/null && ls | grep -v -- '-wal$\|-shm$' | xargs)"
