@@ -37,9 +37,13 @@ msi_session_cleanup() {
     rm -rf "$scratch"
 }
 trap msi_session_cleanup EXIT
-# Many short Wine starts follow: the server stays up between them (script/windows-test stops it).
+# Many short Wine starts follow: the server stays up between them (script/windows-test stops it),
+# and so do the services, which Wine ends with the server's own processes once no program has
+# run for that long. A server still running from the prefix's set-up keeps its persistence of 0,
+# whatever a second -p asks: it ends first.
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wineserver" ] || wineserver=wineserver
+timeout 60 "$wineserver" -w
 "$wineserver" -p60
 
 # Every value under the keys, one "key|name|type|data" line each; one Wine start for all.
