@@ -30,8 +30,9 @@ public:
     ~Alarm_Watch() override;
 
     // Reads every controller now, so that each is shown at once, then the n-th of N again after
-    // n/N of its poll interval and from there at every tick of it: no gap longer than the
-    // interval, and the reads that follow spread over it.
+    // n/N of its poll interval (or, with more controllers than 200 ms steps in it, after its
+    // group's step) and from there at every tick of it: no gap longer than the interval, and
+    // the reads that follow spread over it.
     void Start();
     // Tells the sinks that the watch has ended, after the reads already made; nothing is read
     // after.
@@ -54,9 +55,8 @@ private:
     std::vector<Watch_Sink*> Sinks_;
     Flag_Meanings Meanings_;
     QTimer Sink_Ticks_;
-    // Reads ended since the loop last came round, handed over when it has dealt with every
-    // answer that came with them.
+    // Reads ended since the loop last waited, handed over when it has dealt with every answer
+    // that came with them.
     std::vector<Watch_Read> Gathered_;
-    QTimer Hand_Over_Soon_;
     bool Running_ = false;
 };
