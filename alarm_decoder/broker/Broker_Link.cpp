@@ -56,6 +56,7 @@ Broker_Link::Broker_Link(Broker_Settings Settings, Broker_Role Role, Tls_Context
                          Kept_Elsewhere Kept, Tell Say, Tell Inform)
     : Settings_(std::move(Settings)), Role_(std::move(Role)), Tls_(Tls), Kept_(Kept),
       Say_(std::move(Say)), Inform_(std::move(Inform)) {
+    Tls_Context::Keep_OpenSSL_To_The_End();
     mosquitto_lib_init();
     Misc_.setInterval(Misc_Ms);
     connect(&Misc_, &QTimer::timeout, this, [this] {

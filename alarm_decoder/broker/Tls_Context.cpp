@@ -20,8 +20,11 @@ QString OpenSSL_Reason() {
 }
 } // namespace
 
+void Tls_Context::Keep_OpenSSL_To_The_End() { OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr); }
+
 std::unique_ptr<Tls_Context> Tls_Context::Make(const QString& Controller_File,
                                                const Broker_Settings& Settings, QString& Error) {
+    Keep_OpenSSL_To_The_End();
     std::unique_ptr<Tls_Context> Made(new Tls_Context);
     Made->Context_ = SSL_CTX_new(TLS_client_method());
     const auto Fail = [&](const char* Key, const QString& File) {

@@ -18,6 +18,11 @@ struct x509_store_ctx_st;
 // connects to an address it looked up itself), the client's certificate where there is one.
 class Tls_Context {
 public:
+    // Before OpenSSL's first use, here or by libmosquitto: OpenSSL is never torn down at the
+    // exit. Its exit handler frees what a thread still ending may use (a fault seen under
+    // Wine after a refused key, in a thread of its own); the system frees it all anyway.
+    static void Keep_OpenSSL_To_The_End();
+
     // Null and a message naming the file and key where a file holds nothing OpenSSL can use.
     static std::unique_ptr<Tls_Context> Make(const QString& Controller_File,
                                              const Broker_Settings& Settings, QString& Error);
