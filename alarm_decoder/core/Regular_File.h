@@ -29,6 +29,19 @@ public:
     // Up to Count bytes into Buffer; 0 at the end. Returns -1 on a read error, with the
     // system's reason in Reason().
     std::ptrdiff_t Read(char* Buffer, std::size_t Count);
+    // Reads until Count bytes are in Buffer or the file ends: how many came, or -1 as Read.
+    std::ptrdiff_t Read_Up_To(char* Buffer, std::size_t Count) {
+        std::size_t Got = 0;
+        while (Got < Count) {
+            const std::ptrdiff_t Now = Read(Buffer + Got, Count - Got);
+            if (Now < 0)
+                return -1;
+            if (Now == 0)
+                break;
+            Got += static_cast<std::size_t>(Now);
+        }
+        return static_cast<std::ptrdiff_t>(Got);
+    }
     const std::string& Reason() const { return Reason_; }
 
 private:

@@ -13,10 +13,7 @@ void History_Sink::Tell(const History_Store::Outcome& Outcome) {
 
 void History_Sink::Started(std::int64_t Utc_Ms) { Tell(Store_.Watch_Started(Utc_Ms)); }
 
-void History_Sink::Read(const Watch_Read& Read) {
-    if (!Read.Events.empty())
-        Tell(Store_.Append(Read.Events, Read.Utc_Ms));
-}
+void History_Sink::Read(const Watch_Read& Read) { Reads({&Read, 1}); }
 
 // Reads that ended together are synced to disk once: a burst of controllers answering in the
 // same moment costs one sync, not one each.

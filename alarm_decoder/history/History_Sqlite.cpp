@@ -94,16 +94,11 @@ File_Check Check_File(const std::string& Path) {
     if (Kind != Regular_File::Kind::Regular)
         return {File_Check::Kind::Foreign, std::string(Kind_Name(Kind)) + ", not an alarm history"};
     std::array<unsigned char, 100> Header{};
-    std::size_t Got = 0;
-    while (Got < Header.size()) {
-        const std::ptrdiff_t Read =
-            File.Read(reinterpret_cast<char*>(Header.data()) + Got, Header.size() - Got);
-        if (Read < 0)
-            return {File_Check::Kind::Unreadable, "cannot read the file (" + File.Reason() + ")"};
-        if (Read == 0)
-            break;
-        Got += static_cast<std::size_t>(Read);
-    }
+    const std::ptrdiff_t Read =
+        File.Read_Up_To(reinterpret_cast<char*>(Header.data()), Header.size());
+    if (Read < 0)
+        return {File_Check::Kind::Unreadable, "cannot read the file (" + File.Reason() + ")"};
+    const auto Got = static_cast<std::size_t>(Read);
     static constexpr char Magic[] = "SQLite format 3";
     if (Got < Header.size() || std::memcmp(Header.data(), Magic, sizeof Magic) != 0)
         return {File_Check::Kind::Foreign, "not an SQLite database, so not an alarm history"};

@@ -5,8 +5,6 @@
 #include <QList>
 #include <QSaveFile>
 
-#include <algorithm>
-
 namespace {
 // The first line tells this file from any other of the same name.
 const QByteArray Heading = "alarm-decoder sparkplug edge node\n";
@@ -25,16 +23,14 @@ Node_State_File::Node_State_File(QString Path, Tell Say)
     const Regular_File::Kind Kind = File.Open(Path_.toStdString());
     if (Kind == Regular_File::Kind::Missing)
         return;
-    const bool Opened = Kind == Regular_File::Kind::Regular;
     QByteArray Text;
-    if (Opened) {
+    std::ptrdiff_t Got = -1;
+    if (Kind == Regular_File::Kind::Regular) {
         Text.resize(Most_Bytes + 1);
-        qsizetype Got = 0;
-        for (std::ptrdiff_t Now = 1; Now > 0 && Got < Text.size(); Got += Now)
-            Now = std::max<std::ptrdiff_t>(
-                File.Read(Text.data() + Got, static_cast<std::size_t>(Text.size() - Got)), 0);
-        Text.truncate(Got);
+        Got = File.Read_Up_To(Text.data(), static_cast<std::size_t>(Text.size()));
     }
+    const bool Opened = Got >= 0;
+    Text.truncate(Opened ? Got : 0);
     const QList<QByteArray> Lines = Text.mid(Heading.size()).trimmed().split('\n');
     bool Number = false;
     const std::uint64_t Last =
@@ -48,6 +44,7 @@ Node_State_File::Node_State_File(QString Path, Tell Say)
     if (!Opened || !Number || !Held_Number || Last > Most || Text.size() > Most_Bytes) {
         Say_("Sparkplug: " + Path_.toStdString() +
              (Opened ? " is not the file this program keeps its Sparkplug state in"
+              : Kind == Regular_File::Kind::Regular ? " cannot be read: " + File.Reason()
               : Kind == Regular_File::Kind::Denied
                   ? " cannot be read: permission denied"
                   : std::string(" is ") + Kind_Name(Kind) + ", not a regular file") +
